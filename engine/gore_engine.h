@@ -1,0 +1,10 @@
+// The gore conversion engine: the one header that callers of the engine include.
+//
+// The engine turns an RGBA image into gores. It knows nothing of windows,
+// files or the desktop application.
+#pragma once
+
+#include "engine/debug_switch.h"
+#include "engine/row_warper.h"
+#include "engine/width_profile.h"
+#include "platform/image/rgba_image.h"

@@ -1,0 +1,48 @@
+// The row warper: one vertical segment of the input becomes one gore.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/image/rgba_image.h"
+
+namespace pelorin {
+
+// The twelve warp values, in their fixed order, as every warp task carries them.
+struct WarpValues {
+  std::string mode = "cos";
+  double strength = 1.0;
+  double bias = 0.0;
+  double p1 = 0.3;
+  double p2 = 0.7;
+  double flat_center = 0.5;
+  double slope_width = 0.3;
+  double min_row_width = 2;  // pixels; a rendering setting, compared with whole row widths
+  bool invert = false;
+  double frequency = 1.0;
+  double f_top = 1.0;
+  double f_bottom = 1.0;
+};
+
+// One warp task: a segment and the values to warp it with.
+struct WarpTask {
+  RgbaImage segment;
+  WarpValues values;
+};
+
+// Warps `image_segment` row by row into a gore of the segment's height, each
+// row resampled to its profile width (OpenCV Lanczos-4) and centred on a
+// transparent canvas as wide as the widest row.
+// Throws std::invalid_argument for a segment without pixels.
+RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
+                                     double strength, double bias, double p1, double p2,
+                                     double flat_center = 0.5, double slope_width = 0.3,
+                                     double min_row_width = 2, bool invert = false,
+                                     double frequency = 1.0, double f_top = 1.0,
+                                     double f_bottom = 1.0);
+
+// The task function that conversion workers run: warp_to_gore_symmetric_cv2 of
+// the task's segment and values.
+RgbaImage _warp_worker(const WarpTask& args);
+
+}  // namespace pelorin

@@ -1,0 +1,52 @@
+#include "platform/image/compose.h"
+
+#include <gtest/gtest.h>
+
+namespace pelorin {
+namespace {
+
+// Every gore lands on transparent white; the mix must match these figures.
+TEST(PasteWithAlphaMask, MixesEveryChannelTowardsTheCanvas) {
+  struct Case {
+    Rgba source;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 128}, {127, 127, 127, 64}},
+      {{200, 100, 0, 255}, {200, 100, 0, 255}},
+      {{10, 20, 30, 0}, {255, 255, 255, 0}},
+  };
+  for (const Case& c : cases) {
+    RgbaImage canvas = filled_image(1, 1, {255, 255, 255, 0});
+    paste_with_alpha_mask(canvas, filled_image(1, 1, c.source), 0, 0);
+    const std::uint8_t* p = canvas.pixel(0, 0);
+    EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), c.expected);
+  }
+}
+
+TEST(PasteWithAlphaMask, CutsOffWhatFallsOutsideTheCanvas) {
+  RgbaImage canvas(3, 1);
+  paste_with_alpha_mask(canvas, filled_image(2, 1, {9, 9, 9, 255}), 2, 0);
+  EXPECT_EQ(canvas.pixel(1, 0)[0], 0);
+  EXPECT_EQ(canvas.pixel(2, 0)[0], 9);
+}
+
+TEST(RgbaImage, MovesWithoutCopyingAndClonesOnRequest) {
+  RgbaImage a = filled_image(4, 2, {1, 2, 3, 4});
+  const std::uint8_t* pixels = a.data();
+  RgbaImage b = std::move(a);
+  EXPECT_EQ(b.data(), pixels);
+  EXPECT_TRUE(a.empty());
+  RgbaImage c = b.clone();
+  EXPECT_NE(c.data(), b.data());
+  EXPECT_EQ(c.pixel(3, 1)[3], 4);
+}
+
+TEST(ColorFromName, KnowsTheFiveNamesAndRefusesOthers) {
+  EXPECT_EQ(color_from_name("green"), (Rgba{0, 128, 0, 255}));
+  EXPECT_EQ(color_from_name("#0a0B0c"), (Rgba{10, 11, 12, 255}));
+  EXPECT_THROW(color_from_name("mauve"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pelorin
