@@ -1,0 +1,1 @@
+// "config.json": reading, writing and the defaults.
