@@ -1,9 +1,32 @@
 #include "desktop/module_startup.h"
 
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
+#include "desktop/config_file.h"
+#include "engine/debug_switch.h"
+
 namespace pelorin {
+
+namespace {
+
+nlohmann::ordered_json& debug_value() {
+  static nlohmann::ordered_json value = false;
+  return value;
+}
+
+nlohmann::ordered_json read_debug_switch() {
+  const nlohmann::ordered_json config = load_config();
+  if (!config.is_object()) {
+    throw std::runtime_error(std::string(CONFIG_PATH) + ": holds a JSON " + config.type_name() +
+                             ", not an object");
+  }
+  const auto member = config.find("debug");
+  return member == config.end() ? nlohmann::ordered_json(false) : *member;
+}
+
+}  // namespace
 
 std::filesystem::path program_directory() {
   std::error_code ec;
@@ -20,6 +43,10 @@ void run_module_startup() {
     throw std::runtime_error("cannot make " + dir.string() + " the working directory: " +
                              ec.message());
   }
+  debug_value() = read_debug_switch();
+  set_engine_debug(is_truthy(debug_value()));
 }
+
+const nlohmann::ordered_json& module_debug_value() { return debug_value(); }
 
 }  // namespace pelorin

@@ -5,13 +5,23 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 namespace pelorin {
 
 // The directory that holds the running executable.
 std::filesystem::path program_directory();
 
-// Makes the program directory the working directory.
-// Throws std::runtime_error when that fails.
+// Makes the program directory the working directory, then reads the debug
+// switch: the member "debug" of "config.json" (false when the file or the
+// member is absent), kept for module_debug_value() and handed to the engine
+// as a truth value.
+// Throws std::runtime_error when the directory cannot be entered or
+// "config.json" is present but unreadable, not JSON or not an object; the
+// callers end the process with status 1.
 void run_module_startup();
+
+// The debug member as read by the last run_module_startup(), false before it.
+const nlohmann::ordered_json& module_debug_value();
 
 }  // namespace pelorin

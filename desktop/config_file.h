@@ -1,0 +1,81 @@
+// "config.json": reading, writing and the defaults, and the JSON file layout
+// that the parameter files share with it.
+//
+// Records are nlohmann::ordered_json so that member order and the integer and
+// double kinds of numbers survive a read and a write unchanged.
+//
+// Threads: any; nothing here holds state beyond the constant DEFAULTS.
+// Errors: std::runtime_error naming the file and what went wrong.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pelorin {
+
+// Relative on purpose: start-up makes the program directory the working directory.
+inline constexpr std::string_view CONFIG_PATH = "config.json";
+
+// The sixteen defaults, in order: the parameter set, the rendering settings
+// and the language. Defined in the header so that it is initialised before
+// any later definition of a translation unit that includes it.
+inline const nlohmann::ordered_json DEFAULTS = {
+    {"gores", 12},
+    {"curve_mode", "cos"},
+    {"invert", false},
+    {"strength", 1.0},
+    {"bias", 0.0},
+    {"frequency", 1.0},
+    {"bezier_p1", 0.3},
+    {"bezier_p2", 0.7},
+    {"flat_center", 0.5},
+    {"slope_width", 0.3},
+    {"f_top", 1.0},
+    {"f_bottom", 1.0},
+    {"min_row_width", 2},
+    {"preview_max_width", 960},
+    {"preview_max_height", 480},
+    {"language", "ja"},
+};
+
+// The whole content of `path`, as bytes.
+std::string read_file_bytes(const std::filesystem::path& path);
+
+// Reads a JSON file that the program itself writes. A leading UTF-8
+// byte-order mark is refused (the parser would skip it silently), as are
+// bytes that are not UTF-8 and content that is not exactly one JSON value.
+// The value is returned whatever its kind.
+nlohmann::ordered_json read_json_file(const std::filesystem::path& path);
+
+// The configuration record: an empty object when nothing named `path`
+// exists, else read_json_file(path).
+nlohmann::ordered_json load_config(const std::filesystem::path& path = CONFIG_PATH);
+
+// Replaces `path` with format_json_file(config) in one step, so a failed
+// write leaves the earlier file as it was.
+void save_config(const nlohmann::ordered_json& config,
+                 const std::filesystem::path& path = CONFIG_PATH);
+
+// The layout of every JSON file the program writes: two-space indentation,
+// ": " after keys, member order kept, non-ASCII characters unescaped, doubles
+// in their shortest round-trip form with ".0" for whole numbers, no line
+// break at the end, "{}" and "[]" for empty containers.
+std::string format_json_file(const nlohmann::ordered_json& value);
+
+// The shortest text that reads back as `value`, as Python writes a float:
+// 1.0, 0.3, 1e-05, 1e+16, Infinity, NaN.
+std::string format_double(double value);
+
+// The truth value of a setting: false, null, 0, 0.0, "", [] and {} are off;
+// everything else is on, the text "false" included.
+bool is_truthy(const nlohmann::ordered_json& value);
+
+// The member `key` of `config_data` when present (null included), else the
+// DEFAULTS value. A key outside DEFAULTS throws std::out_of_range, whatever
+// `config_data` holds.
+nlohmann::ordered_json get_param(const nlohmann::ordered_json& config_data, const std::string& key);
+
+}  // namespace pelorin

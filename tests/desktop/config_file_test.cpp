@@ -1,0 +1,258 @@
+#include "desktop/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "desktop/module_startup.h"
+#include "engine/debug_switch.h"
+
+namespace pelorin {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+// A fresh folder for each test, removed afterwards.
+class ConfigFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pelorin_config_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "config.json";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  std::string read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+TEST_F(ConfigFileTest, MissingFileIsAnEmptyRecordAndCreatesNothing) {
+  const ordered_json config = load_config(path_);
+  EXPECT_TRUE(config.is_object());
+  EXPECT_TRUE(config.empty());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(ConfigFileTest, RoundTripKeepsOrderKindsAndCharactersByteForByte) {
+  // Unknown members in no particular order, non-ASCII text, whole doubles,
+  // nested containers: all written back exactly as they stood.
+  const std::string file =
+      "{\n"
+      "  \"zeta\": \"地球儀 ✓\",\n"
+      "  \"strength\": 1.0,\n"
+      "  \"gores\": 12,\n"
+      "  \"alpha\": {\n"
+      "    \"list\": [\n"
+      "      1,\n"
+      "      2.5,\n"
+      "      null\n"
+      "    ],\n"
+      "    \"empty_list\": [],\n"
+      "    \"empty_object\": {}\n"
+      "  },\n"
+      "  \"quote\": \"a\\\"b\\\\c\\n\\u0001\",\n"
+      "  \"debug\": false,\n"
+      "  \"bg_color\": \"black\"\n"
+      "}";
+  write(file);
+  ordered_json config = load_config(path_);
+  EXPECT_TRUE(config["strength"].is_number_float());
+  EXPECT_TRUE(config["gores"].is_number_integer());
+  save_config(config, path_);
+  EXPECT_EQ(read(), file);
+
+  // A changed member stays in place; an added one comes last.
+  config["bg_color"] = "white";
+  config["language"] = "en";
+  save_config(config, path_);
+  const ordered_json again = load_config(path_);
+  std::string keys;
+  for (const auto& [key, value] : again.items()) keys += key + " ";
+  EXPECT_EQ(keys, "zeta strength gores alpha quote debug bg_color language ");
+  EXPECT_EQ(again["bg_color"], "white");
+}
+
+TEST_F(ConfigFileTest, WriterLayout) {
+  EXPECT_EQ(format_json_file(ordered_json::object()), "{}");
+  EXPECT_EQ(format_json_file(ordered_json{{"bg_color", "white"}}), "{\n  \"bg_color\": \"white\"\n}");
+  EXPECT_EQ(format_json_file(ordered_json::array()), "[]");
+  save_config(ordered_json::object(), path_);
+  EXPECT_EQ(read(), "{}");
+}
+
+TEST(FormatDoubleTest, ShortestRoundTripAsPythonWritesIt) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0, "1.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.3, "0.3"},
+      {0.01, "0.01"},
+      {-1.5, "-1.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {25.0, "25.0"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {1.5e-7, "1.5e-07"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.2345678901234568e+17, "1.2345678901234568e+17"},
+      {1e100, "1e+100"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {123456.789, "123456.789"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_double(c.value), c.text) << c.text;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(std::strtod(format_double(c.value).c_str(), nullptr), c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, RefusedFiles) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message_part;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{\"language\": \"en\"}", "byte-order mark"},
+      {"cut off", "{\"language\": \"e", "parse error"},
+      {"not UTF-8", "{\"language\": \"\xFF\"}", "parse error"},
+      {"two values", "{} {}", "parse error"},
+      {"empty", "", "parse error"},
+  };
+  for (const auto& c : cases) {
+    write(c.bytes);
+    try {
+      load_config(path_);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("config.json"), std::string::npos) << c.name << ": " << what;
+      EXPECT_NE(what.find(c.message_part), std::string::npos) << c.name << ": " << what;
+    }
+  }
+  // A list is JSON and comes back as it is; the callers refuse it.
+  write("[1, 2]");
+  EXPECT_TRUE(load_config(path_).is_array());
+  // A folder in its place is present but unreadable.
+  fs::remove(path_);
+  fs::create_directory(path_);
+  EXPECT_THROW(load_config(path_), std::runtime_error);
+}
+
+TEST_F(ConfigFileTest, FailedWriteIsRaised) {
+  fs::create_directory(path_);  // nothing can be written where a folder stands
+  EXPECT_THROW(save_config(ordered_json{{"bg_color", "white"}}, path_), std::runtime_error);
+}
+
+TEST(TruthValueTest, OnlyEmptyAndZeroValuesAreOff) {
+  const struct {
+    const char* json;
+    bool on;
+  } cases[] = {
+      {"false", false}, {"null", false}, {"0", false},   {"0.0", false}, {"-0.0", false},
+      {"\"\"", false},  {"[]", false},   {"{}", false},  {"true", true}, {"1", true},
+      {"-1", true},     {"0.5", true},   {"\"false\"", true}, {"\"0\"", true}, {"[0]", true},
+      {"{\"a\": null}", true}, {"18446744073709551615", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_truthy(ordered_json::parse(c.json)), c.on) << c.json;
+}
+
+TEST(DefaultsTest, SixteenEntriesInOrderWithTheirKinds) {
+  std::string keys;
+  for (const auto& [key, value] : DEFAULTS.items()) keys += key + " ";
+  EXPECT_EQ(keys,
+            "gores curve_mode invert strength bias frequency bezier_p1 bezier_p2 flat_center "
+            "slope_width f_top f_bottom min_row_width preview_max_width preview_max_height "
+            "language ");
+  EXPECT_EQ(format_json_file(DEFAULTS),
+            "{\n  \"gores\": 12,\n  \"curve_mode\": \"cos\",\n  \"invert\": false,\n"
+            "  \"strength\": 1.0,\n  \"bias\": 0.0,\n  \"frequency\": 1.0,\n"
+            "  \"bezier_p1\": 0.3,\n  \"bezier_p2\": 0.7,\n  \"flat_center\": 0.5,\n"
+            "  \"slope_width\": 0.3,\n  \"f_top\": 1.0,\n  \"f_bottom\": 1.0,\n"
+            "  \"min_row_width\": 2,\n  \"preview_max_width\": 960,\n"
+            "  \"preview_max_height\": 480,\n  \"language\": \"ja\"\n}");
+}
+
+TEST(GetParamTest, RecordFirstThenDefaultsAndOnlyKnownKeys) {
+  const ordered_json config = ordered_json::parse(
+      R"({"gores": null, "language": "en", "strength": "abc", "bg_color": "red"})");
+  const struct {
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"gores", "null"},         {"language", "\"en\""}, {"strength", "\"abc\""},
+      {"curve_mode", "\"cos\""}, {"f_top", "1.0"},      {"preview_max_width", "960"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get_param(config, c.key), ordered_json::parse(c.expected)) << c.key;
+  }
+  EXPECT_EQ(get_param(ordered_json::object(), "gores"), 12);
+  EXPECT_TRUE(get_param(ordered_json::object(), "f_top").is_number_float());
+  EXPECT_THROW(get_param(config, "bg_color"), std::out_of_range);
+  EXPECT_THROW(get_param(ordered_json::object(), "debug"), std::out_of_range);
+}
+
+// The debug switch is read where run_module_startup() runs: in the test
+// binary's own folder, which it makes the working directory.
+class DebugSwitchTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    fs::remove_all(CONFIG_PATH);
+    run_module_startup();
+  }
+};
+
+TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
+  const struct {
+    const char* file;  // nullptr: no config.json
+    const char* value;
+    bool on;
+  } cases[] = {
+      {nullptr, "false", false},
+      {"{}", "false", false},
+      {R"({"debug": true})", "true", true},
+      {R"({"debug": "false"})", "\"false\"", true},
+      {R"({"debug": 0})", "0", false},
+      {R"({"debug": null})", "null", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(CONFIG_PATH);
+    if (c.file != nullptr) std::ofstream(std::string(CONFIG_PATH)) << c.file;
+    run_module_startup();
+    EXPECT_EQ(module_debug_value(), ordered_json::parse(c.value)) << c.value;
+    EXPECT_EQ(engine_debug(), c.on) << c.value;
+  }
+}
+
+TEST_F(DebugSwitchTest, UnusableConfigurationEndsStartUp) {
+  for (const char* bytes : {"\xEF\xBB\xBF{}", "[true]", "{\"debug\": tr", "\"text\""}) {
+    std::ofstream(std::string(CONFIG_PATH), std::ios::binary) << bytes;
+    EXPECT_THROW(run_module_startup(), std::runtime_error) << bytes;
+  }
+}
+
+}  // namespace
+}  // namespace pelorin
