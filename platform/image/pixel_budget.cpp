@@ -1,26 +1,21 @@
 #include "platform/image/pixel_budget.h"
 
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#include "platform/sysinfo/system_info.h"
 
 namespace pelorin {
 
 std::optional<std::size_t> available_memory_bytes() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (f == nullptr) return std::nullopt;
-  char line[256];
-  std::optional<std::size_t> result;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    unsigned long long kib = 0;
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
-      result = static_cast<std::size_t>(kib) * 1024;
-      break;
-    }
+  try {
+    const sysinfo::SystemInfo* info = sysinfo::system_info();
+    if (info == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(sysinfo::query_available_memory(*info));
+  } catch (const std::exception&) {
+    // No figure: only the overflow checks stand.
+    return std::nullopt;
   }
-  std::fclose(f);
-  return result;
 }
 
 void check_pixel_budget(const std::string& name, long long width, long long height,

@@ -10,7 +10,7 @@
 
 namespace pelorin {
 
-// The kernel's estimate of memory available now (MemAvailable), in bytes, or
+// The memory available now (the system facility's figure), in bytes, or
 // none where it cannot be read.
 std::optional<std::size_t> available_memory_bytes();
 
