@@ -5,14 +5,17 @@
 
 #include "bench/commands.h"
 #include "desktop/module_startup.h"
+#include "platform/pool/worker_start.h"
 
 int main(int argc, char** argv) {
+  const bool worker = pelorin::pool::is_worker_start(argc, argv);
   try {
     pelorin::run_module_startup();
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;
   }
+  if (worker) return pelorin::pool::run_worker(argc, argv);
   if (argc < 2) {
     std::cerr << "usage: gore_bench info|convert|warp ...\n";
     return 2;

@@ -7,4 +7,5 @@
 #include "engine/debug_switch.h"
 #include "engine/row_warper.h"
 #include "engine/width_profile.h"
+#include "engine/worker_count.h"
 #include "platform/image/rgba_image.h"
