@@ -3,10 +3,12 @@
 namespace pelorin::bench {
 
 int run_info(int argc, char** argv);
+int run_image_bench(int argc, char** argv);
 
 namespace {
 const Command kCommands[] = {
     {"info", run_info},
+    {"image", run_image_bench},
 };
 }  // namespace
 
