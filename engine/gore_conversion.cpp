@@ -38,60 +38,94 @@ std::string list_text(const std::vector<int>& values) {
   return out + "]";
 }
 
+constexpr Rgba kBackground{255, 255, 255, 0};
+
+// Runs job(0) ... job(count - 1) on up to one thread per job (the calling
+// thread among them), all joined before it returns; then raises the error of
+// the lowest failing index, if any.
+template <typename Job>
+void run_in_threads(std::size_t count, const Job& job) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> errors(count);
+  auto run_jobs = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run_jobs);
+  run_jobs();
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
 // The rows [top, top + rows) of `image` as an image that borrows its pixels.
 RgbaImage row_band(RgbaImage& image, int top, int rows) {
   return RgbaImage::adopt(image.width(), rows, image.row(top), nullptr, nullptr);
 }
 
-// Resamples `gore` to `new_width` when that differs and pastes it at x.
+void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) {
+  for (int y = top; y < top + rows; ++y) {
+    std::uint8_t* p = canvas.pixel(left, y);
+    for (int x = left; x < right; ++x, p += 4) {
+      p[0] = kBackground.r;
+      p[1] = kBackground.g;
+      p[2] = kBackground.b;
+      p[3] = kBackground.a;
+    }
+  }
+}
+
+// Lays the background under the columns the gore covers and pastes the gore
+// there, resampled to `new_width` when that differs, band by band so that
+// the canvas rows are written while they are still in the cache.
 void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x) {
   if (x >= canvas.width()) return;
-  if (new_width == gore.width()) {
-    paste_with_alpha_mask(canvas, gore, x, 0);
-    return;
-  }
-  for (int top = 0; top < gore.height(); top += kBandRows) {
-    const int rows = std::min(kBandRows, gore.height() - top);
+  const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + new_width, canvas.width()));
+  const int gore_rows = std::min(gore.height(), canvas.height());
+  for (int top = 0; top < gore_rows; top += kBandRows) {
+    const int rows = std::min(kBandRows, gore_rows - top);
+    fill_background(canvas, x, right, top, rows);
     const RgbaImage band = row_band(gore, top, rows);
-    paste_with_alpha_mask(canvas, resize(band, new_width, rows, ResampleFilter::kLanczos), x, top);
+    if (new_width == gore.width()) {
+      paste_with_alpha_mask(canvas, band, x, top);
+    } else {
+      paste_with_alpha_mask(canvas, resize(band, new_width, rows, ResampleFilter::kLanczos), x, top);
+    }
   }
+  fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
 }
 
 }  // namespace
 
 // One gore per thread; gores never overlap, so the threads write disjoint
-// columns of the canvas. Each gore is released as soon as it is placed, which
-// keeps the peak near the input, the gores and the canvas.
+// columns of the canvas, and each lays the background of its own columns, so
+// the canvas's fresh pages are filled in parallel too. Each gore is released
+// as soon as it is placed, which keeps the peak near the input, the gores and
+// the canvas.
 RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& widths, int width,
                          int height) {
-  RgbaImage canvas = filled_image(width, height, {255, 255, 255, 0});
+  RgbaImage canvas = RgbaImage::uninitialized(width, height);
   std::vector<int> offsets(gores.size());
   long long x = 0;
   for (std::size_t i = 0; i < gores.size(); ++i) {
-    offsets[i] = static_cast<int>(std::min<long long>(x, canvas.width()));
+    offsets[i] = static_cast<int>(std::min<long long>(x, width));
     x += widths[i];
   }
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> errors(gores.size());
-  auto place_next_gores = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < gores.size();) {
-      try {
-        place_gore(canvas, gores[i], widths[i], offsets[i]);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-      gores[i] = RgbaImage();
-    }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(gores.size(), std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place_next_gores);
-  place_next_gores();
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
+  // The columns that no gore reaches.
+  fill_background(canvas, static_cast<int>(std::min<long long>(x, width)), width, 0, height);
+  run_in_threads(gores.size(), [&](std::size_t i) {
+    place_gore(canvas, gores[i], widths[i], offsets[i]);
+    gores[i] = RgbaImage();
+  });
   return canvas;
 }
 
@@ -127,6 +161,12 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
   const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
                           slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
+  // Every segment goes straight into shared memory, the segments in parallel:
+  // fresh pages cost as much as the copy itself.
+  std::vector<pool::Payload> tasks(gore_count);
+  run_in_threads(gore_count, [&](std::size_t i) {
+    tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+  });
 
   const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
   const int max_workers = get_max_workers({width, height}, highres);
@@ -140,11 +180,8 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   std::vector<RgbaImage> gores;
   {
     pool::ProcessPool pool(max_workers);
-    // Each segment is cropped into shared memory only when its task is handed out.
-    std::vector<pool::Payload> results =
-        pool.map(kWarpTaskName, gore_count, [&](std::size_t i) {
-          return encode_warp_task(image, edges[i], edges[i + 1], values);
-        });
+    std::vector<pool::Payload> results = pool.map(
+        kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
     pool.close();
     for (pool::Payload& result : results) gores.push_back(decode_gore(std::move(result)));
   }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <opencv2/core.hpp>
+
 #include "platform/pool/byte_stream.h"
 #include "platform/pool/pool_error.h"
 
@@ -27,6 +29,10 @@ RgbaImage adopt_block(int width, int height, pool::SharedBlock block) {
 }
 
 pool::Payload serve_warp_task(pool::Payload task) {
+  // The pool is the parallelism: a worker warps on its one thread rather than
+  // spreading every resize over threads that compete with the other workers.
+  static const bool kSequential = (cv::setNumThreads(0), true);
+  (void)kSequential;
   pool::ByteReader reader(task.bytes);
   const int width = reader.get<int>();
   const int height = reader.get<int>();
@@ -46,11 +52,8 @@ pool::Payload serve_warp_task(pool::Payload task) {
   WarpTask args{adopt_block(width, height, std::move(task.block)), std::move(values)};
   RgbaImage gore = _warp_worker(args);
   args.segment = RgbaImage();  // the segment's pages go before the gore's are taken
-  pool::Payload result{pool::ByteWriter().put(gore.width()).put(gore.height()).take(),
-                       pool::SharedBlock::create(gore.size_bytes())};
-  if (gore.size_bytes() != 0) std::memcpy(result.block.data(), gore.data(), gore.size_bytes());
-  result.block.unmap();
-  return result;
+  return {pool::ByteWriter().put(gore.width()).put(gore.height()).take(),
+          pool::SharedBlock::from_rows(gore.data(), gore.size_bytes(), gore.size_bytes(), 1)};
 }
 
 const bool kWarpTaskRegistered = pool::register_task(kWarpTaskName, serve_warp_task);
@@ -78,16 +81,11 @@ pool::Payload encode_warp_task(const RgbaImage& image, int left, int right,
                          .put(values.f_top)
                          .put(values.f_bottom)
                          .take(),
-                     pool::SharedBlock::create(RgbaImage::byte_count(width, height))};
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * RgbaImage::kChannels;
-  if (row_bytes != 0) {
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(task.block.data() + row_bytes * static_cast<std::size_t>(y), image.pixel(left, y),
-                  row_bytes);
-    }
-  }
-  // The worker's mapping is the only one the segment needs from here on.
-  task.block.unmap();
+                     {}};
+  // The segment's one copy, straight from the input's rows into shared memory.
+  const std::uint8_t* first = height > 0 ? image.pixel(left, 0) : nullptr;
+  task.block = pool::SharedBlock::from_rows(first, RgbaImage::byte_count(width, 1), image.stride(),
+                                            static_cast<std::size_t>(height));
   return task;
 }
 

@@ -100,6 +100,42 @@ TEST(WidthCorrection, SharesOneFactorAndRoundsHalfToEven) {
   }
 }
 
+// Opaque gores of one colour each; every column of the result must show the
+// gore that covers it after the correction, or transparent white.
+TEST(AssembleGores, PlacesCorrectedGoresSideBySideAndCutsAtTheRightEdge) {
+  struct Case {
+    std::vector<int> warped;
+    int width;
+    std::string columns;  // per column: the gore's index, or '.' for the background
+  };
+  const Case cases[] = {
+      {{3, 3, 3, 3}, 10, "00112233.."},
+      {{1, 1}, 3, "001"},
+      {{5, 5, 5}, 16, "000001111122222."},
+      {{7, 7, 7}, 20, "00000001111111222222"},
+      {{1, 100}, 30, "011111111111111111111111111111"},
+      {{}, 4, "...."},
+  };
+  for (const Case& c : cases) {
+    std::vector<RgbaImage> gores;
+    for (std::size_t k = 0; k < c.warped.size(); ++k) {
+      gores.push_back(filled_image(c.warped[k], 3, {static_cast<std::uint8_t>(40 * k + 1), 7, 9, 255}));
+    }
+    const WidthCorrection w = correct_widths(c.warped, c.width);
+    const RgbaImage result = assemble_gores(std::move(gores), w.widths, c.width, 3);
+    ASSERT_EQ(result.width(), c.width);
+    for (int x = 0; x < c.width; ++x) {
+      const Rgba expected = c.columns[x] == '.'
+                                ? Rgba{255, 255, 255, 0}
+                                : Rgba{static_cast<std::uint8_t>(40 * (c.columns[x] - '0') + 1), 7, 9, 255};
+      for (int y = 0; y < 3; ++y) {
+        const std::uint8_t* p = result.pixel(x, y);
+        EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), expected) << c.columns << " column " << x;
+      }
+    }
+  }
+}
+
 TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
   const std::pair<double, const char*> cases[] = {
       {1.0, "1.0"},         {0.5, "0.5"},          {1.0126582278481013, "1.0126582278481013"},
