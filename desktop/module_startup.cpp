@@ -43,6 +43,10 @@ void run_module_startup() {
     throw std::runtime_error("cannot make " + dir.string() + " the working directory: " +
                              ec.message());
   }
+  load_debug_switch();
+}
+
+void load_debug_switch() {
   debug_value() = read_debug_switch();
   set_engine_debug(is_truthy(debug_value()));
 }

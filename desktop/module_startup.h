@@ -21,6 +21,10 @@ std::filesystem::path program_directory();
 // callers end the process with status 1.
 void run_module_startup();
 
+// The second half of run_module_startup(): reads the debug switch from
+// "config.json" in the working directory. Same errors.
+void load_debug_switch();
+
 // The debug member as read by the last run_module_startup(), false before it.
 const nlohmann::ordered_json& module_debug_value();
 

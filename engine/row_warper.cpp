@@ -80,8 +80,9 @@ std::vector<int> row_widths(int width, std::span<const double> scales, bool frus
   return widths;
 }
 
-// Resamples the source rows `rows` (all of one drawn width) into their canvas
-// rows, centred. The scratch buffers hold kMaxBatchRows rows.
+// Draws source rows that share one drawn width into their canvas rows,
+// centred. Consecutive rows go through OpenCV in place; scattered ones are
+// gathered into scratch rows (room for kMaxBatchRows) and copied back.
 class RowBatcher {
  public:
   RowBatcher(const RgbaImage& segment, RgbaImage& canvas)
@@ -100,13 +101,22 @@ class RowBatcher {
       return;
     }
     const int n = static_cast<int>(rows.size());
+    const cv::Size size(row_width, n);
+    if (rows.back() - rows.front() == n - 1) {
+      // OpenCV only reads through the source header, despite its mutable pointer.
+      const cv::Mat src(n, segment_.width(), CV_8UC4,
+                        const_cast<std::uint8_t*>(segment_.row(rows.front())), segment_.stride());
+      cv::Mat dst(n, row_width, CV_8UC4, canvas_.pixel(paste_x, rows.front()), canvas_.stride());
+      cv::resize(src, dst, size, 0.0, 0.0, cv::INTER_LANCZOS4);
+      return;
+    }
     for (int i = 0; i < n; ++i) {
       std::memcpy(source_.data() + static_cast<std::size_t>(i) * segment_.stride(),
                   segment_.row(rows[static_cast<std::size_t>(i)]), segment_.stride());
     }
     const cv::Mat src(n, segment_.width(), CV_8UC4, source_.data());
     cv::Mat dst(n, row_width, CV_8UC4, resized_.data());
-    cv::resize(src, dst, cv::Size(row_width, n), 0.0, 0.0, cv::INTER_LANCZOS4);
+    cv::resize(src, dst, size, 0.0, 0.0, cv::INTER_LANCZOS4);
     for (int i = 0; i < n; ++i) {
       std::memcpy(canvas_.pixel(paste_x, rows[static_cast<std::size_t>(i)]), dst.ptr(i),
                   out_bytes);

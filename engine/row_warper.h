@@ -33,7 +33,10 @@ struct WarpTask {
 // Warps `image_segment` row by row into a gore of the segment's height, each
 // row resampled to its profile width (OpenCV Lanczos-4) and centred on a
 // transparent canvas as wide as the widest row.
-// Throws std::invalid_argument for a segment without pixels.
+// Rows that come out narrower than `min_row_width` (in "frustum": narrower
+// than one pixel) stay transparent. A segment without rows gives a 1 x 0 gore.
+// Throws std::invalid_argument for a segment 0 pixels wide; OpenCV's errors
+// (cv::Exception) pass through unchanged.
 RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
                                      double strength, double bias, double p1, double p2,
                                      double flat_center = 0.5, double slope_width = 0.3,

@@ -1,33 +1,153 @@
 #include "platform/file/replace_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace pelorin {
+namespace {
 
-// Interim version: writes in place. The safe replace lands with the image layer.
-void replace_file(const std::filesystem::path& path,
-                  const std::function<void(std::FILE* stream)>& write) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    throw std::runtime_error(path.string() + ": cannot open for writing: " +
-                             std::strerror(errno));
+namespace fs = std::filesystem;
+
+std::runtime_error failure(const fs::path& path, const std::string& what, int err) {
+  return std::runtime_error(path.string() + ": " + what + ": " + std::strerror(err));
+}
+
+// Where a write to `path` lands: the file itself, or the final destination of
+// a chain of symbolic links (which may not exist yet).
+fs::path write_destination(const fs::path& path) {
+  fs::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) throw failure(path, "cannot read the symbolic link", ec.value());
+    p = link.is_absolute() ? link : p.parent_path() / link;
   }
+  throw failure(path, "cannot follow the symbolic links", ELOOP);
+}
+
+// Creates a new, empty file beside `target` (mode 0666 less the umask) and
+// gives its descriptor, or -1 with errno set.
+int create_temporary(const fs::path& target, fs::path& temporary) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+    std::string name = ".";
+    name += target.filename().string();
+    name += suffix;
+    temporary = folder / name;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Runs `write` on `stream` and checks that everything reached the stream.
+void write_all(const fs::path& path, std::FILE* stream,
+               const std::function<void(std::FILE* stream)>& write) {
+  write(stream);
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
+    throw failure(path, "write failed", errno != 0 ? errno : EIO);
+  }
+}
+
+// The fallback for a folder that takes no new file: the whole content is made
+// in memory first, so a failing `write` leaves the file untouched; only the
+// final copy into the file can leave it incomplete.
+void write_in_place(const fs::path& target, const std::function<void(std::FILE* stream)>& write) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&buffer, &size);
+  if (memory == nullptr) throw failure(target, "cannot buffer the new content", errno);
   try {
-    write(f);
+    write_all(target, memory, write);
   } catch (...) {
-    std::fclose(f);
+    std::fclose(memory);
+    std::free(buffer);
     throw;
   }
-  if (std::fflush(f) != 0 || std::ferror(f) != 0) {
+  std::fclose(memory);
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  if (file == nullptr) {
     const int err = errno;
-    std::fclose(f);
-    throw std::runtime_error(path.string() + ": write failed: " + std::strerror(err));
+    std::free(buffer);
+    throw failure(target, "cannot open for writing", err);
   }
-  if (std::fclose(f) != 0) {
-    throw std::runtime_error(path.string() + ": close failed: " + std::strerror(errno));
+  const bool written = size == 0 || std::fwrite(buffer, 1, size, file) == size;
+  const int err = errno;
+  std::free(buffer);
+  if (!written || std::fflush(file) != 0) {
+    std::fclose(file);
+    throw failure(target, "write failed", written ? errno : err);
+  }
+  if (std::fclose(file) != 0) throw failure(target, "close failed", errno);
+}
+
+}  // namespace
+
+void replace_file(const std::filesystem::path& path,
+                  const std::function<void(std::FILE* stream)>& write) {
+  const fs::path target = write_destination(path);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) throw failure(path, "cannot replace", EISDIR);
+
+  fs::path temporary;
+  const int fd = create_temporary(target, temporary);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      write_in_place(target, write);
+      return;
+    }
+    throw failure(path, "cannot create a temporary file beside it", errno);
+  }
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw failure(path, "cannot write a temporary file", err);
+  }
+  try {
+    if (exists) {
+      // The replacement keeps the old file's permission bits (and, where we
+      // may, its owner).
+      if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Not the owner: the new file stays ours, as any editor's would.
+      }
+      if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+        throw failure(path, "cannot set the permissions", errno);
+      }
+    }
+    write_all(path, stream, write);
+    if (::fsync(fd) != 0) throw failure(path, "write failed", errno);
+  } catch (...) {
+    std::fclose(stream);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (std::fclose(stream) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    throw failure(path, "close failed", err);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary.c_str());
+    throw failure(path, "cannot replace", err);
   }
 }
 

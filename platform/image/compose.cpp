@@ -77,4 +77,51 @@ void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, in
   }
 }
 
+void alpha_composite(RgbaImage& canvas, const RgbaImage& source) {
+  if (canvas.width() != source.width() || canvas.height() != source.height()) {
+    throw std::invalid_argument(
+        "cannot composite a " + std::to_string(source.width()) + " x " +
+        std::to_string(source.height()) + " image onto a " + std::to_string(canvas.width()) +
+        " x " + std::to_string(canvas.height()) + " canvas");
+  }
+  const std::size_t count = canvas.size_bytes() / 4;
+  std::uint8_t* dst = canvas.data();
+  const std::uint8_t* src = source.data();
+  for (std::size_t i = 0; i < count; ++i, dst += 4, src += 4) {
+    const unsigned sa = src[3];
+    const unsigned da = dst[3];
+    if (sa == 255 || (sa != 0 && da == 0)) {
+      std::memcpy(dst, src, 4);
+    } else if (sa == 0) {
+      continue;
+    } else if (da == 255) {
+      for (int c = 0; c < 3; ++c) {
+        dst[c] = static_cast<std::uint8_t>((src[c] * sa + dst[c] * (255 - sa) + 127) / 255);
+      }
+    } else {
+      // out_a = sa + da (1 - sa); out_c = (sc sa + dc da (1 - sa)) / out_a, in 1/255 units.
+      const unsigned da_rest = da * (255 - sa);  // scaled by 255
+      const unsigned out_a255 = sa * 255 + da_rest;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned num = src[c] * sa * 255 + dst[c] * da_rest;
+        dst[c] = static_cast<std::uint8_t>((num + out_a255 / 2) / out_a255);
+      }
+      dst[3] = static_cast<std::uint8_t>((out_a255 + 127) / 255);
+    }
+  }
+}
+
+RgbImage to_rgb(const RgbaImage& image) {
+  RgbImage out = RgbImage::uninitialized(image.width(), image.height());
+  const std::size_t count = image.size_bytes() / 4;
+  const std::uint8_t* src = image.data();
+  std::uint8_t* dst = out.data();
+  for (std::size_t i = 0; i < count; ++i, src += 4, dst += 3) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+  }
+  return out;
+}
+
 }  // namespace pelorin

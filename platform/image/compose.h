@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/image/rgb_image.h"
 #include "platform/image/rgba_image.h"
 
 namespace pelorin {
@@ -30,5 +31,16 @@ Rgba color_from_name(std::string_view name);
 // (canvas * (255 - m) + source * m) / 255 rounded to nearest, m = source alpha.
 // What falls outside the canvas is cut off.
 void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, int y);
+
+// Composites `source` over `canvas` ("source over", straight alpha), pixel by
+// pixel. On an opaque canvas pixel every colour channel becomes
+// round(source * a + canvas * (1 - a)), a = source alpha / 255, and the
+// alpha stays 255; on a canvas pixel that is not opaque the general
+// source-over rule applies, rounded the same way.
+// Throws std::invalid_argument when the two sizes differ.
+void alpha_composite(RgbaImage& canvas, const RgbaImage& source);
+
+// The RGB channels of `image`; its alpha is dropped, not applied.
+RgbImage to_rgb(const RgbaImage& image);
 
 }  // namespace pelorin

@@ -1,11 +1,198 @@
 #include "platform/image/resample.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/image/premultiply.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelorin {
+namespace {
 
-RgbaImage resize(const RgbaImage&, int, int, ResampleFilter) {
-  throw std::logic_error("resize is not built yet");
+// Weights are 16-bit fixed point with 14 fraction bits: wide enough for the
+// negative lobes and the slight overshoot of Lanczos, narrow enough for the
+// 16 x 16 -> 32 bit multiply-add that the horizontal pass is built on.
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kRoundHalf = 1 << (kWeightBits - 1);
+
+double triangle(double x) {
+  x = std::fabs(x);
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x *= std::numbers::pi;
+  return std::sin(x) / x;
+}
+
+double lanczos3(double x) { return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }
+
+// For every output position, the first source index and the weights of the
+// source pixels that make it, padded to a common tap count with zeros so the
+// inner loops have a fixed length.
+struct Kernel {
+  int taps = 0;
+  std::vector<int> first;           // per output position
+  std::vector<std::int16_t> weights;  // output position * taps
+};
+
+Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
+  const double support_of_filter = filter == ResampleFilter::kLanczos ? 3.0 : 1.0;
+  double (*function)(double) = filter == ResampleFilter::kLanczos ? lanczos3 : triangle;
+  const double scale = static_cast<double>(in_size) / out_size;
+  // A reduction widens the kernel by its factor, so every source pixel
+  // contributes and the result is anti-aliased.
+  const double filter_scale = std::max(scale, 1.0);
+  const double support = support_of_filter * filter_scale;
+  Kernel kernel;
+  kernel.taps = std::min(static_cast<int>(std::ceil(support)) * 2 + 1, in_size);
+  kernel.first.resize(out_size);
+  kernel.weights.assign(static_cast<std::size_t>(out_size) * kernel.taps, 0);
+  std::vector<double> w(kernel.taps);
+  for (int i = 0; i < out_size; ++i) {
+    const double center = (i + 0.5) * scale;
+    int lo = std::max(static_cast<int>(std::floor(center - support + 0.5)), 0);
+    int hi = std::min(static_cast<int>(std::floor(center + support + 0.5)), in_size);
+    if (hi - lo > kernel.taps) hi = lo + kernel.taps;
+    double sum = 0.0;
+    for (int x = lo; x < hi; ++x) {
+      w[x - lo] = function((x + 0.5 - center) / filter_scale);
+      sum += w[x - lo];
+    }
+    // Keep the window inside the image and of the common tap count: slide
+    // it left at the right edge (the extra taps weigh zero).
+    const int start = std::min(lo, in_size - kernel.taps);
+    kernel.first[i] = start;
+    std::int16_t* out = &kernel.weights[static_cast<std::size_t>(i) * kernel.taps];
+    int total = 0;
+    int largest = lo - start;
+    for (int x = lo; x < hi; ++x) {
+      const double normalised = sum != 0.0 ? w[x - lo] / sum : 0.0;
+      const int q = static_cast<int>(std::lround(normalised * kWeightOne));
+      out[x - start] = static_cast<std::int16_t>(q);
+      total += q;
+      if (std::abs(q) > std::abs(out[largest])) largest = x - start;
+    }
+    // The rounding remainder goes to the largest weight, so the weights sum to
+    // exactly one and a flat area stays exactly flat.
+    out[largest] = static_cast<std::int16_t>(out[largest] + (kWeightOne - total));
+  }
+  return kernel;
+}
+
+inline std::uint8_t clamp_to_byte(int v) {
+  return static_cast<std::uint8_t>(std::clamp(v >> kWeightBits, 0, 255));
+}
+
+// One row of premultiplied RGBA, `kernel`-resampled horizontally.
+void convolve_row(const std::uint8_t* src, std::uint8_t* dst, const Kernel& kernel, int out_width) {
+  const int taps = kernel.taps;
+  for (int i = 0; i < out_width; ++i) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(kernel.first[i]) * 4;
+    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * taps];
+#if defined(__SSE2__)
+    // Two source pixels per step: interleave their bytes (r0 r1 g0 g1 ...),
+    // widen to 16 bits and multiply-add with the weight pair, which leaves
+    // the four channel sums in four 32-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = _mm_set1_epi32(kRoundHalf);
+    int k = 0;
+    for (; k + 1 < taps; k += 2) {
+      const __m128i p0 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4));
+      const __m128i p1 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4 + 4));
+      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
+      const int pair = static_cast<std::uint16_t>(w[k]) | (static_cast<int>(w[k + 1]) << 16);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(pair)));
+    }
+    if (k < taps) {
+      const __m128i p0 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4));
+      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, zero), zero);
+      const int single = static_cast<std::uint16_t>(w[k]);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(single)));
+    }
+    acc = _mm_srai_epi32(acc, kWeightBits);
+    acc = _mm_packs_epi32(acc, acc);
+    acc = _mm_packus_epi16(acc, acc);
+    const int packed = _mm_cvtsi128_si32(acc);
+    std::memcpy(dst + static_cast<std::size_t>(i) * 4, &packed, 4);
+#else
+    int acc[4] = {kRoundHalf, kRoundHalf, kRoundHalf, kRoundHalf};
+    for (int k = 0; k < taps; ++k) {
+      for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[k * 4 + c];
+    }
+    for (int c = 0; c < 4; ++c) dst[static_cast<std::size_t>(i) * 4 + c] = clamp_to_byte(acc[c]);
+#endif
+  }
+}
+
+// Horizontal pass over every row; rows come in straight, leave premultiplied
+// (unless `unpremultiply_output`, for a horizontal-only resize).
+RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter filter,
+                              bool unpremultiply_output) {
+  const Kernel kernel = make_kernel(image.width(), width, filter);
+  RgbaImage out = RgbaImage::uninitialized(width, image.height());
+  std::vector<std::uint8_t> row(image.stride());
+  for (int y = 0; y < image.height(); ++y) {
+    premultiply_row(image.row(y), row.data(), image.width());
+    convolve_row(row.data(), out.row(y), kernel, width);
+    if (unpremultiply_output) unpremultiply_row(out.row(y), width);
+  }
+  return out;
+}
+
+// Vertical pass over premultiplied rows; the result is straight alpha.
+RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, ResampleFilter filter) {
+  const Kernel kernel = make_kernel(premultiplied.height(), height, filter);
+  const std::size_t n = premultiplied.stride();
+  RgbaImage out = RgbaImage::uninitialized(premultiplied.width(), height);
+  std::vector<int> acc(n);
+  for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), kRoundHalf);
+    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(y) * kernel.taps];
+    for (int k = 0; k < kernel.taps; ++k) {
+      if (w[k] == 0) continue;
+      const std::uint8_t* src = premultiplied.row(kernel.first[y] + k);
+      const int weight = w[k];
+      for (std::size_t j = 0; j < n; ++j) acc[j] += weight * src[j];
+    }
+    std::uint8_t* dst = out.row(y);
+    for (std::size_t j = 0; j < n; ++j) dst[j] = clamp_to_byte(acc[j]);
+    unpremultiply_row(dst, premultiplied.width());
+  }
+  return out;
+}
+
+}  // namespace
+
+RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter) {
+  if (width < 1 || height < 1) {
+    throw std::invalid_argument("cannot resize to " + std::to_string(width) + " x " +
+                                std::to_string(height) + " pixels");
+  }
+  if (image.empty()) throw std::invalid_argument("cannot resize an empty image");
+  if (width == image.width() && height == image.height()) {
+    // The caller asked for a new image of the same size: this copy is the result.
+    return image.clone();
+  }
+  if (height == image.height()) return resize_horizontally(image, width, filter, true);
+  if (width == image.width()) {
+    RgbaImage premultiplied = RgbaImage::uninitialized(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+      premultiply_row(image.row(y), premultiplied.row(y), image.width());
+    }
+    return resize_vertically(premultiplied, height, filter);
+  }
+  return resize_vertically(resize_horizontally(image, width, filter, false), height, filter);
 }
 
 }  // namespace pelorin

@@ -217,12 +217,24 @@ TEST(GetParamTest, RecordFirstThenDefaultsAndOnlyKnownKeys) {
 
 // The debug switch is read where run_module_startup() runs: in the test
 // binary's own folder, which it makes the working directory.
+// Works in a private folder: every other test process of the run reads the
+// program directory's "config.json" while it starts.
 class DebugSwitchTest : public testing::Test {
  protected:
-  void TearDown() override {
-    fs::remove_all(CONFIG_PATH);
-    run_module_startup();
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pelorin_debug_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
   }
+  void TearDown() override {
+    run_module_startup();
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
 };
 
 TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
@@ -241,7 +253,7 @@ TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
   for (const auto& c : cases) {
     fs::remove_all(CONFIG_PATH);
     if (c.file != nullptr) std::ofstream(std::string(CONFIG_PATH)) << c.file;
-    run_module_startup();
+    load_debug_switch();
     EXPECT_EQ(module_debug_value(), ordered_json::parse(c.value)) << c.value;
     EXPECT_EQ(engine_debug(), c.on) << c.value;
   }
@@ -250,7 +262,7 @@ TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
 TEST_F(DebugSwitchTest, UnusableConfigurationEndsStartUp) {
   for (const char* bytes : {"\xEF\xBB\xBF{}", "[true]", "{\"debug\": tr", "\"text\""}) {
     std::ofstream(std::string(CONFIG_PATH), std::ios::binary) << bytes;
-    EXPECT_THROW(run_module_startup(), std::runtime_error) << bytes;
+    EXPECT_THROW(load_debug_switch(), std::runtime_error) << bytes;
   }
 }
 

@@ -1,0 +1,120 @@
+#include "platform/image/image_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/file/replace_file.h"
+#include "platform/image/image_codecs.h"
+
+namespace pelorin {
+namespace {
+
+std::optional<ImageFormat> sniff_format(std::FILE* file) {
+  unsigned char head[8] = {};
+  const std::size_t n = std::fread(head, 1, sizeof head, file);
+  std::rewind(file);
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (n >= 8 && std::memcmp(head, kPng, 8) == 0) return ImageFormat::kPng;
+  if (n >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff) return ImageFormat::kJpeg;
+  if (n >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) &&
+                  head[3] == 0) ||
+                 (head[0] == 'M' && head[1] == 'M' && head[2] == 0 &&
+                  (head[3] == 42 || head[3] == 43)))) {
+    return ImageFormat::kTiff;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* format_name(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng: return "PNG";
+    case ImageFormat::kJpeg: return "JPEG";
+    case ImageFormat::kTiff: return "TIFF";
+  }
+  return "?";
+}
+
+DecodedImage::DecodedImage(DecodedImage&& other) noexcept
+    : name_(std::move(other.name_)),
+      file_(std::exchange(other.file_, nullptr)),
+      format_(other.format_),
+      width_(other.width_),
+      height_(other.height_),
+      dpi_(other.dpi_),
+      tiff_tags_(std::move(other.tiff_tags_)) {}
+
+DecodedImage& DecodedImage::operator=(DecodedImage&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    name_ = std::move(other.name_);
+    file_ = std::exchange(other.file_, nullptr);
+    format_ = other.format_;
+    width_ = other.width_;
+    height_ = other.height_;
+    dpi_ = other.dpi_;
+    tiff_tags_ = std::move(other.tiff_tags_);
+  }
+  return *this;
+}
+
+DecodedImage::~DecodedImage() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+DecodedImage decode_image_file(const std::filesystem::path& path) {
+  DecodedImage image;
+  image.name_ = path.string();
+  image.file_ = std::fopen(path.c_str(), "rb");
+  if (image.file_ == nullptr) {
+    throw std::runtime_error(image.name_ + ": cannot open: " + std::strerror(errno));
+  }
+  const std::optional<ImageFormat> format = sniff_format(image.file_);
+  if (!format) throw std::runtime_error("cannot identify image file '" + image.name_ + "'");
+  image.format_ = *format;
+  ImageHeader header;
+  switch (*format) {
+    case ImageFormat::kPng: header = read_png_header(image.file_, image.name_); break;
+    case ImageFormat::kJpeg: header = read_jpeg_header(image.file_, image.name_); break;
+    case ImageFormat::kTiff: header = read_tiff_header(image.file_, image.name_); break;
+  }
+  image.width_ = header.width;
+  image.height_ = header.height;
+  image.dpi_ = header.dpi;
+  image.tiff_tags_ = std::move(header.tiff_tags);
+  return image;
+}
+
+RgbaImage DecodedImage::to_rgba() const {
+  RgbaImage pixels;
+  switch (format_) {
+    case ImageFormat::kPng: pixels = decode_png(file_, name_); break;
+    case ImageFormat::kJpeg: pixels = decode_jpeg(file_, name_); break;
+    case ImageFormat::kTiff: pixels = decode_tiff(file_, name_); break;
+  }
+  if (pixels.width() != width_ || pixels.height() != height_) {
+    throw std::runtime_error(name_ + ": the picture's size differs from its header's");
+  }
+  return pixels;
+}
+
+void encode_png_file(const std::filesystem::path& path, const RgbaImage& image, Dpi dpi) {
+  replace_file(path, [&](std::FILE* f) {
+    write_png(f, path.string(), image.data(), image.width(), image.height(), 4, dpi);
+  });
+}
+
+void encode_png_file(const std::filesystem::path& path, const RgbImage& image, Dpi dpi) {
+  replace_file(path, [&](std::FILE* f) {
+    write_png(f, path.string(), image.data(), image.width(), image.height(), 3, dpi);
+  });
+}
+
+void encode_jpeg_file(const std::filesystem::path& path, const RgbImage& image, Dpi dpi) {
+  replace_file(path, [&](std::FILE* f) { write_jpeg(f, path.string(), image, dpi); });
+}
+
+}  // namespace pelorin

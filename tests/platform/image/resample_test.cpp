@@ -1,0 +1,192 @@
+#include "platform/image/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/image/compose.h"
+
+namespace pelorin {
+namespace {
+
+// A deterministic pattern that exercises every channel.
+RgbaImage pattern(int w, int h, bool opaque) {
+  RgbaImage image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = image.pixel(x, y);
+      p[0] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+      p[1] = static_cast<std::uint8_t>((x * 5 + y * 71) % 256);
+      p[2] = static_cast<std::uint8_t>(((x ^ y) * 29) % 256);
+      p[3] = opaque ? 255 : static_cast<std::uint8_t>((x * 13 + y * 7) % 256);
+    }
+  }
+  return image;
+}
+
+double reference_filter(double x, ResampleFilter filter) {
+  x = std::fabs(x);
+  if (filter == ResampleFilter::kBilinear) return x < 1 ? 1 - x : 0;
+  if (x >= 3) return 0;
+  auto sinc = [](double t) {
+    return t == 0 ? 1.0 : std::sin(t * std::numbers::pi) / (t * std::numbers::pi);
+  };
+  return sinc(x) * sinc(x / 3);
+}
+
+// A plain double-precision separable resampler over the colour channels of an
+// opaque image: the figures the fixed-point resampler must reproduce.
+std::vector<double> reference_resize_1d(const std::vector<double>& in, int out_size,
+                                        ResampleFilter filter) {
+  const int in_size = static_cast<int>(in.size());
+  const double scale = static_cast<double>(in_size) / out_size;
+  const double fscale = std::max(scale, 1.0);
+  const double support = (filter == ResampleFilter::kLanczos ? 3.0 : 1.0) * fscale;
+  std::vector<double> out(out_size);
+  for (int i = 0; i < out_size; ++i) {
+    const double center = (i + 0.5) * scale;
+    const int lo = std::max(0, static_cast<int>(std::floor(center - support + 0.5)));
+    const int hi = std::min(in_size, static_cast<int>(std::floor(center + support + 0.5)));
+    double sum = 0, acc = 0;
+    for (int x = lo; x < hi; ++x) {
+      const double w = reference_filter((x + 0.5 - center) / fscale, filter);
+      sum += w;
+      acc += w * in[x];
+    }
+    out[i] = acc / sum;
+  }
+  return out;
+}
+
+TEST(Resize, MatchesAPlainConvolutionOnOpaqueImages) {
+  struct Case {
+    int in_w, in_h, out_w, out_h;
+    ResampleFilter filter;
+  };
+  const Case cases[] = {
+      {40, 30, 41, 30, ResampleFilter::kLanczos},   // the width correction's small stretch
+      {40, 30, 13, 30, ResampleFilter::kLanczos},   // reduction, horizontal only
+      {40, 30, 40, 7, ResampleFilter::kLanczos},    // vertical only
+      {40, 30, 17, 11, ResampleFilter::kBilinear},  // the preview shrink
+      {7, 5, 23, 19, ResampleFilter::kBilinear},    // enlargement
+      {3, 2, 1, 1, ResampleFilter::kLanczos},       // to a single pixel
+  };
+  for (const Case& c : cases) {
+    const RgbaImage in = pattern(c.in_w, c.in_h, true);
+    const RgbaImage out = resize(in, c.out_w, c.out_h, c.filter);
+    ASSERT_EQ(out.width(), c.out_w);
+    ASSERT_EQ(out.height(), c.out_h);
+    for (int ch = 0; ch < 3; ++ch) {
+      // Horizontal first, then vertical, in double precision.
+      std::vector<std::vector<double>> rows(c.in_h);
+      for (int y = 0; y < c.in_h; ++y) {
+        std::vector<double> row(c.in_w);
+        for (int x = 0; x < c.in_w; ++x) row[x] = in.pixel(x, y)[ch];
+        rows[y] = c.out_w == c.in_w ? row : reference_resize_1d(row, c.out_w, c.filter);
+      }
+      for (int x = 0; x < c.out_w; ++x) {
+        std::vector<double> column(c.in_h);
+        for (int y = 0; y < c.in_h; ++y) column[y] = rows[y][x];
+        if (c.out_h != c.in_h) column = reference_resize_1d(column, c.out_h, c.filter);
+        for (int y = 0; y < c.out_h; ++y) {
+          const double expected = std::clamp(column[y], 0.0, 255.0);
+          // The fixed-point kernel and the 8-bit intermediate allow one step per pass.
+          EXPECT_NEAR(out.pixel(x, y)[ch], expected, 2.0)
+              << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h << " at " << x
+              << "," << y << " channel " << ch;
+        }
+      }
+    }
+    for (int y = 0; y < c.out_h; ++y) {
+      for (int x = 0; x < c.out_w; ++x) ASSERT_EQ(out.pixel(x, y)[3], 255);
+    }
+  }
+}
+
+TEST(Resize, ToItsOwnSizeGivesAnIdenticalCopy) {
+  const RgbaImage in = pattern(9, 4, false);
+  const RgbaImage out = resize(in, 9, 4, ResampleFilter::kLanczos);
+  EXPECT_NE(out.data(), in.data());
+  EXPECT_TRUE(std::equal(in.data(), in.data() + in.size_bytes(), out.data()));
+}
+
+TEST(Resize, KeepsAFlatAreaFlat) {
+  // Opaque: exactly. Translucent: uniformly, within the one step that 8-bit
+  // premultiplication costs (201 x 130 / 255 = 102.5 comes back as 200).
+  for (Rgba color : {Rgba{201, 7, 99, 255}, Rgba{201, 7, 99, 130}}) {
+    const int tolerance = color.a == 255 ? 0 : 1;
+    for (ResampleFilter filter : {ResampleFilter::kBilinear, ResampleFilter::kLanczos}) {
+      for (auto [w, h] : {std::pair{5, 3}, std::pair{97, 3}, std::pair{1, 50}, std::pair{333, 17}}) {
+        const RgbaImage out = resize(filled_image(31, 17, color), w, h, filter);
+        const std::uint8_t* first = out.pixel(0, 0);
+        for (int c = 0; c < 4; ++c) {
+          const int want = c == 0 ? color.r : c == 1 ? color.g : c == 2 ? color.b : color.a;
+          ASSERT_NEAR(first[c], want, tolerance) << w << "x" << h << " channel " << c;
+        }
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            ASSERT_TRUE(std::equal(first, first + 4, out.pixel(x, y))) << w << "x" << h;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Resize, TransparentPixelsLendNoColour) {
+  // Opaque blue columns between fully transparent red ones: premultiplied
+  // filtering must never let the red into a visible pixel.
+  RgbaImage in(12, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      std::uint8_t* p = in.pixel(x, y);
+      const bool visible = (x / 3) % 2 == 1;
+      p[0] = visible ? 0 : 255;
+      p[2] = visible ? 255 : 0;
+      p[3] = visible ? 255 : 0;
+    }
+  }
+  for (ResampleFilter filter : {ResampleFilter::kBilinear, ResampleFilter::kLanczos}) {
+    for (auto [w, h] : {std::pair{5, 6}, std::pair{17, 6}, std::pair{7, 4}}) {
+      const RgbaImage out = resize(in, w, h, filter);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const std::uint8_t* p = out.pixel(x, y);
+          if (p[3] == 0) continue;
+          EXPECT_EQ(p[0], 0) << "red bled into " << x << "," << y;
+          EXPECT_EQ(p[2], 255) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(Resize, StrongReductionAveragesInsteadOfSampling) {
+  // One-pixel black and white stripes, reduced tenfold: a kernel that did not
+  // widen would pick stripes and give black or white, not grey.
+  RgbaImage in(200, 2);
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 2; ++y) {
+      std::uint8_t* p = in.pixel(x, y);
+      p[0] = p[1] = p[2] = x % 2 ? 255 : 0;
+      p[3] = 255;
+    }
+  }
+  for (ResampleFilter filter : {ResampleFilter::kBilinear, ResampleFilter::kLanczos}) {
+    const RgbaImage out = resize(in, 20, 2, filter);
+    for (int x = 1; x < 19; ++x) EXPECT_NEAR(out.pixel(x, 0)[0], 127.5, 3.0) << x;
+  }
+}
+
+TEST(Resize, RefusesEmptyInputAndTargets) {
+  const RgbaImage in = pattern(4, 4, true);
+  EXPECT_THROW(resize(in, 0, 4, ResampleFilter::kBilinear), std::invalid_argument);
+  EXPECT_THROW(resize(in, 4, -1, ResampleFilter::kLanczos), std::invalid_argument);
+  EXPECT_THROW(resize(RgbaImage(), 4, 4, ResampleFilter::kLanczos), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pelorin
