@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/image/image_file.h"
+
 namespace pelorin::bench {
 namespace {
 
@@ -75,9 +77,7 @@ WarpOptions parse_warp_options(int argc, char** argv) {
 }
 
 RgbaImage load_input(const WarpOptions& options) {
-  if (!options.synthetic) {
-    throw std::runtime_error("reading " + options.input + ": image files are not supported yet");
-  }
+  if (!options.synthetic) return decode_image_file(options.input).to_rgba();
   const auto [width, height] = *options.synthetic;
   RgbaImage image = RgbaImage::uninitialized(width, height);
   for (int y = 0; y < height; ++y) {
@@ -94,9 +94,8 @@ RgbaImage load_input(const WarpOptions& options) {
   return image;
 }
 
-void save_output(const WarpOptions& options, const RgbaImage&) {
-  if (options.output.empty()) return;
-  throw std::runtime_error("writing " + options.output + ": image files are not supported yet");
+void save_output(const WarpOptions& options, const RgbaImage& image) {
+  if (!options.output.empty()) encode_png_file(options.output, image, Dpi{300.0, 300.0});
 }
 
 }  // namespace pelorin::bench

@@ -29,7 +29,7 @@ WarpOptions parse_warp_options(int argc, char** argv);
 // varied colour and alpha.
 RgbaImage load_input(const WarpOptions& options);
 
-// Writes `image` as PNG to options.output when one was given.
+// Writes `image` as PNG (300 dpi) to options.output when one was given.
 void save_output(const WarpOptions& options, const RgbaImage& image);
 
 }  // namespace pelorin::bench
