@@ -26,8 +26,10 @@ namespace {
 
 // Rows resampled at a time. A resize that keeps the height is a horizontal
 // pass on each row alone, so a band gives the rows the whole gore would; the
-// band keeps the resampled copy small instead of a second full-size gore.
-constexpr int kBandRows = 64;
+// band keeps the resampled copy small instead of a second full-size gore, and
+// is tall enough that working out the filter weights, once per call, stays
+// a small part of the call.
+constexpr int kBandRows = 256;
 
 std::string list_text(const std::vector<int>& values) {
   std::string out = "[";
