@@ -5,8 +5,9 @@
 // Ownership: the pool owns its workers and their channels. Workers are started
 // by map(), no more than there are tasks and no more than max_workers; they
 // stay until close() or the destructor, which end and reap every one of them.
-// Threads: a pool is used from one thread, the one that created it; its
-// workers end themselves if that thread's process dies.
+// Threads: a pool is used from one thread, which must outlive it: its workers
+// end themselves (SIGKILL) when the thread that started them ends, which is
+// also what happens when the whole process dies.
 // Errors: map() raises, after closing the pool, the error of the first failing
 // task in task order (with its standard type where it had one, else TaskError);
 // a worker that ends before it has delivered its result breaks the pool, and
