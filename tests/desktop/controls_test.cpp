@@ -135,6 +135,9 @@ TEST_F(ControlsTest, EachModeShowsAndEnablesOnlyItsGroup) {
       {"frustum", columns(0, 8) + columns(17, 20), "disabled", "disabled", "normal"},
       {"frustum", columns(0, 8) + columns(17, 20), "disabled", "disabled", "normal"},
       {"tri_curve", columns(0, 12), "normal", "disabled", "disabled"},
+      {"tri_curve", columns(0, 12), "normal", "disabled", "disabled"},
+      {"hex_curve", columns(0, 8) + columns(13, 16), "disabled", "normal", "disabled"},
+      {"hex_curve", columns(0, 8) + columns(13, 16), "disabled", "normal", "disabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
