@@ -1,0 +1,162 @@
+// The main window's construction, its text lookups and the helpers that its
+// handlers share.
+#include "desktop/gore_app.h"
+
+#include <stdexcept>
+
+#include "desktop/config_file.h"
+#include "desktop/module_startup.h"
+#include "platform/tk/tk_dialogs.h"
+#include "platform/tk/window_icon.h"
+
+namespace pelorin {
+
+namespace {
+
+constexpr const char* kIconFile = "pelorin_icon64.ico";
+
+// A JSON value as the text a Tk variable holds for it.
+TclObj tcl_value_of(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::string:
+      return TclObj(value.get_ref<const std::string&>());
+    case nlohmann::ordered_json::value_t::number_integer:
+      return TclObj(value.get<long long>());
+    case nlohmann::ordered_json::value_t::number_unsigned:
+      return TclObj(std::to_string(value.get<unsigned long long>()));
+    case nlohmann::ordered_json::value_t::number_float:
+      return TclObj(value.get<double>());
+    case nlohmann::ordered_json::value_t::boolean:
+      return TclObj::boolean(value.get<bool>());
+    default:
+      return TclObj(value.dump());
+  }
+}
+
+// A setting that should be a text (the language, the colour name): a text as
+// it stands, anything else as its JSON text.
+std::string text_of(const nlohmann::ordered_json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+}  // namespace
+
+const GoreApp::Json& GoreApp::DEBUG() { return module_debug_value(); }
+bool GoreApp::debug_on() { return is_truthy(DEBUG()); }
+
+GoreApp::GoreApp() {
+  if (operating_system_name() == "Windows") {
+    tk_.call({"wm", "iconbitmap", ".", "-default", kIconFile});
+  } else {
+    icon_ = set_window_icon(tk_, kIconFile);
+  }
+
+  config_data = load_config();
+
+  const bool has_bg_color = config_data.is_object() && config_data.contains("bg_color");
+  initial_bg_color = has_bg_color ? text_of(config_data.at("bg_color")) : "white";
+  bg_color_var = StringVar(tk_, "bg_color_var", initial_bg_color);
+
+  current_lang = text_of(get_param("language"));
+
+  initial_gores = get_param("gores");
+  initial_frequency = get_param("frequency");
+  initial_mode = get_param("curve_mode");
+  initial_invert = get_param("invert");
+  initial_strength = get_param("strength");
+  initial_bias = get_param("bias");
+  initial_p1 = get_param("bezier_p1");
+  initial_p2 = get_param("bezier_p2");
+  initial_flat_center = get_param("flat_center");
+  initial_slope_width = get_param("slope_width");
+  initial_f_top = get_param("f_top");
+  initial_f_bottom = get_param("f_bottom");
+
+  min_row_width = get_param("min_row_width");
+  preview_max_width = get_param("preview_max_width");
+  preview_max_height = get_param("preview_max_height");
+
+  const ShowErrorBox error_box = [this](const std::string& title, const std::string& message) {
+    show_error(title, message);
+  };
+  menu_translations = load_translation_file("menu.json", error_box);
+  label_translations = load_translation_file("labels.json", error_box);
+  message_translations = load_translation_file("messages.json", error_box);
+  window_translations = load_translation_file("window.json", error_box);
+  about_translations = load_translation_file("about.json", error_box);
+
+  input_image.reset();
+  output_image.reset();
+  tk_preview.reset();
+  last_loaded_parameters.reset();
+  image_dpi = {300.0, 300.0};
+
+  tk_.call({"wm", "title", ".", "Pelorin"});
+  tk_.call({"wm", "geometry", ".", "980x480"});
+
+  mode_var = StringVar(tk_, "mode_var", "");
+  set_from_json(mode_var, initial_mode);
+
+  create_widgets();
+  reset_parameters();
+
+  // The command was registered with the File menu's exit entry.
+  tk_.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", "pelorin_on_exit"});
+}
+
+GoreApp::~GoreApp() = default;
+
+void GoreApp::mainloop() { tk_.run_event_loop(); }
+
+GoreApp::Json GoreApp::get_param(const std::string& key) const {
+  return pelorin::get_param(config_data, key);
+}
+
+std::string GoreApp::tr_menu(const std::string& key) const {
+  return translate(menu_translations, current_lang, key);
+}
+std::string GoreApp::tr_label(const std::string& key) const {
+  return translate(label_translations, current_lang, key);
+}
+std::string GoreApp::tr_msg(const std::string& key) const {
+  return translate(message_translations, current_lang, key);
+}
+std::string GoreApp::tr_window(const std::string& key) const {
+  return translate(window_translations, current_lang, key);
+}
+std::string GoreApp::tr_about(const std::string& key) const {
+  return translate(about_translations, current_lang, key);
+}
+
+void GoreApp::set_from_json(StringVar& var, const Json& value) { var.set_value(tcl_value_of(value)); }
+void GoreApp::set_from_json(IntVar& var, const Json& value) { var.set_value(tcl_value_of(value)); }
+void GoreApp::set_from_json(DoubleVar& var, const Json& value) { var.set_value(tcl_value_of(value)); }
+
+void GoreApp::set_from_json(BoolVar& var, const Json& value) {
+  if (value.is_boolean()) {
+    var.set(value.get<bool>());
+  } else if (value.is_number_integer()) {
+    // number_integer covers the unsigned kind too; only zero is false.
+    var.set(value.is_number_unsigned() ? value.get<unsigned long long>() != 0
+                                       : value.get<long long>() != 0);
+  } else if (value.is_string()) {
+    var.set_value(TclObj(value.get_ref<const std::string&>()));
+  } else {
+    throw std::invalid_argument("expected boolean value but got " + value.dump());
+  }
+}
+
+void GoreApp::show_error(const std::string& title, const std::string& message) {
+  show_message(tk_, MessageIcon::kError, title, message);
+}
+
+void GoreApp::show_info(const std::string& title, const std::string& message) {
+  show_message(tk_, MessageIcon::kInfo, title, message);
+}
+
+void GoreApp::bind_command(const std::string& name,
+                           std::function<void(const TkInterp::Arguments&)> method) {
+  tk_.create_command(name, std::move(method));
+}
+
+}  // namespace pelorin

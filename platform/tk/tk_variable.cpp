@@ -1,0 +1,107 @@
+#include "platform/tk/tk_variable.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace pelorin {
+
+TkVariable::TkVariable(TkInterp& tk, std::string name, const TclObj& value)
+    : tk_(&tk), name_(std::move(name)) {
+  set_value(value);
+}
+
+TkVariable::TkVariable(TkVariable&& other) noexcept
+    : tk_(std::exchange(other.tk_, nullptr)), name_(std::move(other.name_)) {}
+
+TkVariable& TkVariable::operator=(TkVariable&& other) noexcept {
+  if (this != &other) {
+    release();
+    tk_ = std::exchange(other.tk_, nullptr);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+TkVariable::~TkVariable() { release(); }
+
+void TkVariable::release() noexcept {
+  if (tk_ == nullptr) return;
+  const TclObj name(name_);
+  Tcl_UnsetVar2(tk_->raw(), Tcl_GetString(name.get()), nullptr, TCL_GLOBAL_ONLY);
+  tk_ = nullptr;
+}
+
+TkInterp& TkVariable::interp() const {
+  if (tk_ == nullptr) throw std::logic_error("a Tk variable was used before it was created");
+  return *tk_;
+}
+
+void TkVariable::set_value(const TclObj& value) {
+  const TclObj name(name_);
+  if (Tcl_ObjSetVar2(interp().raw(), name.get(), nullptr, value.get(),
+                     TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+    throw TclError(to_utf8(Tcl_GetObjResult(tk_->raw())));
+  }
+}
+
+TclObj TkVariable::value() const {
+  const TclObj name(name_);
+  Tcl_Obj* value = Tcl_ObjGetVar2(interp().raw(), name.get(), nullptr,
+                                  TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+  if (value == nullptr) throw TclError(to_utf8(Tcl_GetObjResult(tk_->raw())));
+  return TclObj(value);
+}
+
+long long IntVar::get() const {
+  const TclObj value = var_.value();
+  Tcl_Interp* interp = var_.interp().raw();
+  Tcl_WideInt whole = 0;
+  if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK) return whole;
+  double number = 0.0;
+  if (Tcl_GetDoubleFromObj(interp, value.get(), &number) != TCL_OK) {
+    throw TclError(to_utf8(Tcl_GetObjResult(interp)));
+  }
+  const double truncated = std::trunc(number);
+  // 2^63 as a double; every finite double below it in magnitude fits.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(truncated >= -kLimit && truncated < kLimit)) {
+    throw TclError("integer value out of range: \"" + value.text() + "\"");
+  }
+  return static_cast<long long>(truncated);
+}
+
+double DoubleVar::get() const {
+  const TclObj value = var_.value();
+  Tcl_Interp* interp = var_.interp().raw();
+  double number = 0.0;
+  if (Tcl_GetDoubleFromObj(interp, value.get(), &number) != TCL_OK) {
+    throw TclError(to_utf8(Tcl_GetObjResult(interp)));
+  }
+  return number;
+}
+
+BoolVar::BoolVar(TkInterp& tk, std::string name)
+    : var_(tk, std::move(name), TclObj::boolean(false)) {}
+
+bool BoolVar::get() const {
+  const TclObj value = var_.value();
+  Tcl_Interp* interp = var_.interp().raw();
+  int truth = 0;
+  if (Tcl_GetBooleanFromObj(interp, value.get(), &truth) != TCL_OK) {
+    throw TclError(to_utf8(Tcl_GetObjResult(interp)));
+  }
+  return truth != 0;
+}
+
+void BoolVar::set_value(const TclObj& value) {
+  Tcl_Interp* interp = var_.interp().raw();
+  int truth = 0;
+  if (Tcl_GetBooleanFromObj(interp, value.get(), &truth) != TCL_OK) {
+    throw TclError(to_utf8(Tcl_GetObjResult(interp)));
+  }
+  set(truth != 0);
+}
+
+}  // namespace pelorin
