@@ -71,6 +71,44 @@ TEST_F(ImageFileTest, PngRoundTripKeepsPixelsAndResolution) {
   EXPECT_EQ(opaque.pixel(4, 5)[3], 255);
 }
 
+TEST_F(ImageFileTest, JpegRoundTripKeepsTheRoundedResolution) {
+  struct Case {
+    Dpi written;
+    Dpi read;
+  };
+  const Case cases[] = {
+      {{72.0, 72.0}, {72.0, 72.0}},
+      {{299.9994, 150.5}, {300.0, 151.0}},  // rounded to whole dots per inch
+      {{0.0, -5.0}, {0.0, 0.0}},
+      {{1e9, 70000.0}, {65535.0, 65535.0}},  // the most a JFIF density holds
+  };
+  const RgbaImage image = filled_image(24, 16, {30, 160, 220, 255});
+  const fs::path path = dir_ / "out.jpg";
+  for (const Case& c : cases) {
+    encode_jpeg_file(path, to_rgb(image), c.written);
+    const DecodedImage decoded = decode_image_file(path);
+    EXPECT_EQ(decoded.format(), ImageFormat::kJpeg);
+    ASSERT_TRUE(decoded.dpi().has_value());
+    EXPECT_EQ(*decoded.dpi(), c.read);
+    const RgbaImage back = decoded.to_rgba();
+    ASSERT_EQ(back.width(), 24);
+    const std::uint8_t* p = back.pixel(11, 7);
+    EXPECT_NEAR(p[0], 30, 3);
+    EXPECT_NEAR(p[1], 160, 3);
+    EXPECT_NEAR(p[2], 220, 3);
+    EXPECT_EQ(p[3], 255);
+  }
+}
+
+TEST_F(ImageFileTest, PngResolutionIsClampedToWhatPhysHolds) {
+  const fs::path path = dir_ / "clamped.png";
+  encode_png_file(path, filled_image(2, 2, {1, 2, 3, 4}), {-3.0, 1e12});
+  const DecodedImage decoded = decode_image_file(path);
+  ASSERT_TRUE(decoded.dpi().has_value());
+  EXPECT_EQ(decoded.dpi()->x, 0.0);
+  EXPECT_DOUBLE_EQ(decoded.dpi()->y, 2147483647 * 0.0254);
+}
+
 TEST_F(ImageFileTest, ContentDecidesTheFormatNotTheName) {
   const fs::path path = dir_ / "really_a_png.jpg";
   encode_png_file(path, gradient(3, 3), {96.0, 96.0});
