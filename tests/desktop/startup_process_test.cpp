@@ -173,26 +173,39 @@ TEST(StartupProcessTest, NoDisplayIsAnErrorButAWorkerNeedsNone) {
 
 // Leaves build/artefacts/main_window.png: the window as a user first sees it,
 // taken on an X server of its own so that no other test's window is in it.
-TEST(StartupProcessTest, ScreenshotOfTheStartedWindow) {
+// Then leaves the program as a user would, by keyboard: F10 opens the File
+// menu, Up reaches its last entry (exit), Return chooses it, and Return
+// answers the question with its default button, yes.
+TEST(StartupProcessTest, StartedWindowScreenshotThenConfirmedExitGivesStatusZero) {
   ProgramCopy program;
   const fs::path artefacts = fs::path(PELORIN_PROGRAM_DIR).parent_path() / "artefacts";
   fs::create_directories(artefacts);
   const fs::path shot = artefacts / "main_window.png";
   fs::remove(shot);
-  program.write("shot.sh",
+  // Each step waits until the window it acts on is there (a minute at most).
+  program.write("session.sh",
+                "wait_for() { i=0; until xdotool search --onlyvisible \"$@\" >/dev/null 2>&1; do\n"
+                "  i=$((i+1)); [ $i -gt 600 ] && return 1; sleep 0.1; done; }\n"
                 "\"$1\" & pid=$!\n"
-                "i=0\n"
-                "until xdotool search --onlyvisible --name '^Pelorin$' >/dev/null 2>&1; do\n"
-                "  i=$((i+1)); [ $i -gt 300 ] && break; sleep 0.1\n"
-                "done\n"
+                "wait_for --name '^Pelorin$' || { kill $pid; exit 90; }\n"
                 "sleep 0.5\n"
-                "import -window root \"$2\"; rc=$?\n"
-                "kill $pid; wait $pid\n"
-                "exit $rc\n");
+                "import -window root \"$2\" || { kill $pid; exit 90; }\n"
+                "win=$(xdotool search --onlyvisible --name '^Pelorin$' | head -1)\n"
+                "xdotool windowfocus --sync \"$win\"\n"
+                "xdotool key F10\n"
+                "wait_for --classname file_menu || { kill $pid; exit 91; }\n"
+                "xdotool key Up Return\n"
+                "wait_for --classname __tk__messagebox || { kill $pid; exit 92; }\n"
+                "sleep 0.3; xdotool key Return\n"
+                "for k in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+                "kill -0 $pid 2>/dev/null && { kill $pid; exit 93; }\n"
+                "wait $pid\n");
   const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24 -nolisten tcp' sh '" +
-                              (program.path() / "shot.sh").string() + "' '" +
+                              (program.path() / "session.sh").string() + "' '" +
                               (program.path() / "pelorin").string() + "' '" + shot.string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "90: no window or screenshot, 91: no menu, 92: no question, 93: did not end";
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(program.read("config.json"), "{\n  \"bg_color\": \"white\"\n}");
 }
