@@ -163,12 +163,6 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
   const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
                           slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
-  // Every segment goes straight into shared memory, the segments in parallel:
-  // fresh pages cost as much as the copy itself.
-  std::vector<pool::Payload> tasks(gore_count);
-  run_in_threads(gore_count, [&](std::size_t i) {
-    tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
-  });
 
   const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
   const int max_workers = get_max_workers({width, height}, highres);
@@ -182,6 +176,13 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   std::vector<RgbaImage> gores;
   {
     pool::ProcessPool pool(max_workers);
+    pool.start_workers(gore_count);
+    // While the workers start up, every segment goes straight into shared
+    // memory, the segments in parallel: fresh pages cost as much as the copy.
+    std::vector<pool::Payload> tasks(gore_count);
+    run_in_threads(gore_count, [&](std::size_t i) {
+      tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
     std::vector<pool::Payload> results = pool.map(
         kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
     pool.close();

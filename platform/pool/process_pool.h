@@ -35,6 +35,11 @@ class ProcessPool {
   ProcessPool& operator=(const ProcessPool&) = delete;
   ~ProcessPool();
 
+  // Starts workers for `tasks` tasks now, up to max_workers in all, so that
+  // they start up while the caller prepares the tasks; map() starts any that
+  // are still missing. Throws PoolError when a worker cannot be started.
+  void start_workers(std::size_t tasks);
+
   // Runs the task `name` on make_task(0) ... make_task(count - 1) and returns
   // the results, result i from task i. make_task(i) is called just before task
   // i is handed to a worker, so bulk task data exists only while it is needed.

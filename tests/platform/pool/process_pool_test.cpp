@@ -94,6 +94,8 @@ TEST(ProcessPool, GivesResultsInTaskOrderFromNoMoreWorkersThanNeeded) {
   };
   for (const Case c : {Case{3, 6, 3}, Case{8, 3, 3}, Case{1, 4, 1}, Case{4, 0, 0}}) {
     ProcessPool pool(c.max_workers);
+    // Workers started ahead count towards the same limit.
+    if (c.max_workers % 2 == 1) pool.start_workers(c.tasks);
     // Later tasks finish first, so the order can only come from the map.
     const auto results = pool.map("sleep_then_echo", c.tasks, [&](std::size_t i) {
       return timed(static_cast<int>((c.tasks - i) * 20), "task " + std::to_string(i));
