@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/double_text.h"
 #include "platform/file/replace_file.h"
 
 namespace pelorin {
@@ -53,56 +54,10 @@ void save_config(const ordered_json& config, const std::filesystem::path& path) 
 }
 
 std::string format_double(double value) {
+  // JSON has no inf or nan; Python's json writes them as these words.
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  // res is "[-]d[.ddd]e(+|-)XX": split into sign, significant digits and exponent.
-  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t e_pos = text.find('e');
-  std::string_view mantissa = text.substr(0, e_pos);
-  std::string out;
-  if (mantissa.front() == '-') {
-    out.push_back('-');
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  std::string_view exp_text = text.substr(e_pos + 1);
-  if (exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-
-  const int ndigits = static_cast<int>(digits.size());
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point > -4 && point <= 16) {
-    if (point <= 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-point), '0');
-      out += digits;
-    } else if (point >= ndigits) {
-      out += digits;
-      out.append(static_cast<std::size_t>(point - ndigits), '0');
-      out += ".0";
-    } else {
-      out.append(digits, 0, static_cast<std::size_t>(point));
-      out.push_back('.');
-      out.append(digits, static_cast<std::size_t>(point));
-    }
-    return out;
-  }
-  out.push_back(digits[0]);
-  if (ndigits > 1) {
-    out.push_back('.');
-    out.append(digits, 1);
-  }
-  out += exponent < 0 ? "e-" : "e+";
-  const int magnitude = std::abs(exponent);
-  if (magnitude < 10) out.push_back('0');
-  out += std::to_string(magnitude);
-  return out;
+  return shortest_double_text(value);
 }
 
 namespace {

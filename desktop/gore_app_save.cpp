@@ -1,8 +1,103 @@
 // Saving the full-size gore image.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "desktop/conversion_values.h"
 #include "desktop/gore_app.h"
+#include "platform/image/compose.h"
+#include "platform/image/image_file.h"
+#include "platform/tk/tk_dialogs.h"
 
 namespace pelorin {
 
-void GoreApp::save_output_image() {}
+namespace {
+
+// JPEG for a name whose text after its last "." is "jpg" or "jpeg" in any
+// case; PNG for everything else, whatever the name says.
+bool names_jpeg(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == "jpg" || ext == "jpeg";
+}
+
+// `gores` over an opaque canvas of `color_name`.
+RgbaImage flattened(const RgbaImage& gores, const std::string& color_name) {
+  RgbaImage canvas = filled_image(gores.width(), gores.height(), color_from_name(color_name));
+  alpha_composite(canvas, gores);
+  return canvas;
+}
+
+}  // namespace
+
+void GoreApp::save_output_image() {
+  if (!output_image) {
+    show_error(tr_msg("error"), tr_msg("no_output_image"));
+    return;
+  }
+  const std::string path =
+      ask_save_file(tk_, {{"PNG", {"*.png"}}, {"JPEG", {"*.jpg", "*.jpeg"}}}, ".png");
+  if (path.empty()) return;
+
+  try {
+    tk_.configure(save_message_label, "-text", tr_msg("saving_image_message"));
+    tk_.update();
+
+    // Read in the engine's argument order, so the first unreadable control
+    // is the one reported.
+    ConversionValues values;
+    values.gores = gores_var.get();
+    WarpValues& v = values.warp;
+    v.mode = mode_var.get();
+    v.strength = strength_var.get();
+    v.bias = bias_var.get();
+    v.p1 = p1_var.get();
+    v.p2 = p2_var.get();
+    v.flat_center = flat_center_var.get();
+    v.slope_width = slope_width_var.get();
+    v.min_row_width = setting_number(min_row_width, "min_row_width");
+    v.invert = invert_var.get();
+    v.frequency = frequency_var.get();
+    v.f_top = f_top_var.get();
+    v.f_bottom = f_bottom_var.get();
+    RgbaImage highres_image = convert_image(*input_image, values, /*highres=*/true);
+    const int width = highres_image.width();
+    const int height = highres_image.height();
+
+    const std::filesystem::path file(path);
+    const Dpi dpi{image_dpi.first, image_dpi.second};
+    std::string bg_color = bg_color_var.get();
+    if (names_jpeg(path)) {
+      if (bg_color == "transparent") bg_color = "white";
+      RgbaImage flat = flattened(highres_image, bg_color);
+      highres_image = RgbaImage();  // a full-size picture less while the RGB copy is made
+      const RgbImage rgb = to_rgb(flat);
+      flat = RgbaImage();
+      encode_jpeg_file(file, rgb, dpi);
+    } else if (bg_color == "transparent") {
+      encode_png_file(file, highres_image, dpi);
+    } else {
+      const RgbaImage flat = flattened(highres_image, bg_color);
+      highres_image = RgbaImage();
+      encode_png_file(file, flat, dpi);
+    }
+
+    tk_.configure(save_message_label, "-text", "");
+    tk_.update();
+    show_info(tr_msg("info"), tr_msg("save_success"));
+    if (debug_on()) {
+      std::cout << "保存用処理完了（高解像度）: " << width << "x" << height << '\n' << std::flush;
+    }
+  } catch (const std::exception& e) {
+    tk_.configure(save_message_label, "-text", "");
+    tk_.update_idletasks();
+    show_error(tr_msg("save_error"), e.what());
+  }
+}
 
 }  // namespace pelorin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/debug_switch.h"
+#include "engine/gore_conversion.h"
 #include "engine/row_warper.h"
 #include "engine/width_profile.h"
 #include "engine/worker_count.h"

@@ -27,7 +27,13 @@ class SharedBlock {
 
   // A new block of `bytes` zero bytes, mapped for reading and writing.
   static SharedBlock create(std::size_t bytes);
-  // Maps the whole of the shared-memory object behind `fd`, taking the descriptor.
+  // A new block, not mapped, holding `rows` runs of `row_bytes` bytes taken
+  // `stride` bytes apart from `first_row`, one after the other. The kernel
+  // copies them in, which is faster than faulting in a fresh mapping.
+  static SharedBlock from_rows(const std::uint8_t* first_row, std::size_t row_bytes,
+                               std::size_t stride, std::size_t rows);
+  // Maps the whole of the shared-memory object behind `fd`, taking the
+  // descriptor; the pages are mapped at once, as the caller is about to read them.
   static SharedBlock open(UniqueFd fd);
 
   bool valid() const { return fd_.valid() || mapping_ != nullptr; }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -83,7 +84,13 @@ int run_worker(int argc, char** argv) {
     std::cerr << "pool worker: " << e.what() << '\n';
     return 1;
   }
-  return 0;
+  // The pool waits for its workers to end; tearing down the libraries'
+  // static state would only make it wait longer, and a worker keeps nothing
+  // that needs it.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::_exit(0);
 }
 
 }  // namespace pelorin::pool

@@ -20,10 +20,12 @@ inline constexpr const char* kWorkerModeWord = "--pelorin-pool-worker";
 // True when argv[1] is the worker-mode word. Looks at nothing else and changes nothing.
 bool is_worker_start(int argc, char** argv);
 
-// Connects to the starting process, serves its tasks until it closes the
-// channel, and returns the process's exit status: 0 after the pool closed,
-// 1 for unusable connection data or a starting process that has gone. The
-// worker ends by itself (SIGKILL) when the starting process dies.
+// Connects to the starting process and serves its tasks until it closes the
+// channel; then ends the process at once with status 0 (buffered output is
+// flushed, static destructors do not run). Returns 1, the status for main to
+// end with, for unusable connection data, a starting process that has gone or
+// a broken channel. The worker ends by itself (SIGKILL) when the starting
+// process dies.
 int run_worker(int argc, char** argv);
 
 }  // namespace pelorin::pool

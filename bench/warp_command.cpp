@@ -1,0 +1,33 @@
+// gore_bench warp: the row warper alone, on the whole input as one segment,
+// in this process.
+#include <chrono>
+#include <exception>
+#include <iostream>
+
+#include "bench/warp_options.h"
+#include "engine/row_warper.h"
+
+namespace pelorin::bench {
+
+int run_warp(int argc, char** argv) {
+  try {
+    const WarpOptions o = parse_warp_options(argc, argv);
+    const RgbaImage image = load_input(o);
+    const WarpValues& v = o.values;
+    const auto start = std::chrono::steady_clock::now();
+    const RgbaImage gore = warp_to_gore_symmetric_cv2(image, v.mode, v.strength, v.bias, v.p1, v.p2,
+                                                      v.flat_center, v.slope_width, v.min_row_width,
+                                                      v.invert, v.frequency, v.f_top, v.f_bottom);
+    std::cout << "wall_s="
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              << '\n'
+              << "gore_width=" << gore.width() << '\n';
+    save_output(o, gore);
+  } catch (const std::exception& e) {
+    std::cerr << "gore_bench warp: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pelorin::bench

@@ -1,0 +1,219 @@
+#include "engine/gore_conversion.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "engine/debug_switch.h"
+#include "engine/double_text.h"
+#include "engine/row_warper.h"
+#include "engine/warp_task_codec.h"
+#include "engine/worker_count.h"
+#include "platform/image/compose.h"
+#include "platform/image/resample.h"
+#include "platform/pool/process_pool.h"
+#include "platform/sysinfo/system_info.h"
+
+namespace pelorin {
+namespace {
+
+// Rows resampled at a time. A resize that keeps the height is a horizontal
+// pass on each row alone, so a band gives the rows the whole gore would; the
+// band keeps the resampled copy small instead of a second full-size gore, and
+// is tall enough that working out the filter weights, once per call, stays
+// a small part of the call.
+constexpr int kBandRows = 256;
+
+std::string list_text(const std::vector<int>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(values[i]);
+  }
+  return out + "]";
+}
+
+constexpr Rgba kBackground{255, 255, 255, 0};
+
+// Runs job(0) ... job(count - 1) on up to one thread per job (the calling
+// thread among them), all joined before it returns; then raises the error of
+// the lowest failing index, if any.
+template <typename Job>
+void run_in_threads(std::size_t count, const Job& job) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> errors(count);
+  auto run_jobs = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        job(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run_jobs);
+  run_jobs();
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
+// The rows [top, top + rows) of `image` as an image that borrows its pixels.
+RgbaImage row_band(RgbaImage& image, int top, int rows) {
+  return RgbaImage::adopt(image.width(), rows, image.row(top), nullptr, nullptr);
+}
+
+void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) {
+  for (int y = top; y < top + rows; ++y) {
+    std::uint8_t* p = canvas.pixel(left, y);
+    for (int x = left; x < right; ++x, p += 4) {
+      p[0] = kBackground.r;
+      p[1] = kBackground.g;
+      p[2] = kBackground.b;
+      p[3] = kBackground.a;
+    }
+  }
+}
+
+// Lays the background under the columns the gore covers and pastes the gore
+// there, resampled to `new_width` when that differs, band by band so that
+// the canvas rows are written while they are still in the cache.
+void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x) {
+  if (x >= canvas.width()) return;
+  const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + new_width, canvas.width()));
+  const int gore_rows = std::min(gore.height(), canvas.height());
+  for (int top = 0; top < gore_rows; top += kBandRows) {
+    const int rows = std::min(kBandRows, gore_rows - top);
+    fill_background(canvas, x, right, top, rows);
+    const RgbaImage band = row_band(gore, top, rows);
+    if (new_width == gore.width()) {
+      paste_with_alpha_mask(canvas, band, x, top);
+    } else {
+      paste_with_alpha_mask(canvas, resize(band, new_width, rows, ResampleFilter::kLanczos), x, top);
+    }
+  }
+  fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
+}
+
+}  // namespace
+
+// One gore per thread; gores never overlap, so the threads write disjoint
+// columns of the canvas, and each lays the background of its own columns, so
+// the canvas's fresh pages are filled in parallel too. Each gore is released
+// as soon as it is placed, which keeps the peak near the input, the gores and
+// the canvas.
+RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& widths, int width,
+                         int height) {
+  RgbaImage canvas = RgbaImage::uninitialized(width, height);
+  std::vector<int> offsets(gores.size());
+  long long x = 0;
+  for (std::size_t i = 0; i < gores.size(); ++i) {
+    offsets[i] = static_cast<int>(std::min<long long>(x, width));
+    x += widths[i];
+  }
+  // The columns that no gore reaches.
+  fill_background(canvas, static_cast<int>(std::min<long long>(x, width)), width, 0, height);
+  run_in_threads(gores.size(), [&](std::size_t i) {
+    place_gore(canvas, gores[i], widths[i], offsets[i]);
+    gores[i] = RgbaImage();
+  });
+  return canvas;
+}
+
+std::vector<int> gore_edges(int width, int num_gores) {
+  if (num_gores == 0) throw std::domain_error("division by zero: the number of gores is 0");
+  std::vector<int> edges;
+  for (long long i = 0; i <= num_gores; ++i) {
+    edges.push_back(static_cast<int>(
+        std::nearbyint(static_cast<double>(i * width) / static_cast<double>(num_gores))));
+  }
+  return edges;
+}
+
+WidthCorrection correct_widths(const std::vector<int>& gore_widths, int target_width) {
+  const long long raw_total = std::accumulate(gore_widths.begin(), gore_widths.end(), 0LL);
+  WidthCorrection out;
+  out.scale_correction =
+      raw_total > 0 ? static_cast<double>(target_width) / static_cast<double>(raw_total) : 1.0;
+  for (const int gw : gore_widths) {
+    const double scaled = std::nearbyint(static_cast<double>(gw) * out.scale_correction);
+    out.widths.push_back(std::max(1, static_cast<int>(scaled)));
+  }
+  return out;
+}
+
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
+    const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
+    double p1, double p2, double flat_center, double slope_width, double min_row_width,
+    bool invert, double frequency, double f_top, double f_bottom, bool highres) {
+  const int width = image.width();
+  const int height = image.height();
+  const std::vector<int> edges = gore_edges(width, num_gores);
+  const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
+  const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
+                          slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
+
+  const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
+  const int max_workers = get_max_workers({width, height}, highres);
+  if (engine_debug()) {
+    std::cout << "使用コア数: " << logical << '\n'
+              << "max_workers: " << max_workers << " for image size: (" << width << ", " << height
+              << "), highres=" << (highres ? "True" : "False") << '\n'
+              << std::flush;
+  }
+
+  std::vector<RgbaImage> gores;
+  {
+    pool::ProcessPool pool(max_workers);
+    pool.start_workers(gore_count);
+    // While the workers start up, every segment goes straight into shared
+    // memory, the segments in parallel: fresh pages cost as much as the copy.
+    std::vector<pool::Payload> tasks(gore_count);
+    run_in_threads(gore_count, [&](std::size_t i) {
+      tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
+    std::vector<pool::Payload> results = pool.map(
+        kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
+    pool.close();
+    for (pool::Payload& result : results) gores.push_back(decode_gore(std::move(result)));
+  }
+
+  std::vector<int> gore_widths;
+  for (const RgbaImage& gore : gores) gore_widths.push_back(gore.width());
+  const WidthCorrection correction = correct_widths(gore_widths, width);
+  RgbaImage result = assemble_gores(std::move(gores), correction.widths, width, height);
+
+  if (engine_debug()) {
+    std::vector<int> segment_widths;
+    for (std::size_t i = 0; i < gore_count; ++i) segment_widths.push_back(edges[i + 1] - edges[i]);
+    const long long segment_total =
+        std::accumulate(segment_widths.begin(), segment_widths.end(), 0LL);
+    const long long raw_total = std::accumulate(gore_widths.begin(), gore_widths.end(), 0LL);
+    std::ostringstream lines;
+    lines << "=== DEBUG: 解像度チェック ===\n"
+          << "元画像の幅: " << width << '\n'
+          << "各ゴアの幅: " << list_text(segment_widths) << '\n'
+          << "合計ゴア幅: " << segment_total << '\n'
+          << "ゴアごとの出力幅: " << list_text(gore_widths) << '\n'
+          << "合計再構成幅: " << raw_total << '\n'
+          << "変換後画像の幅: " << result.width() << '\n'
+          << "★補正前 幅合計: " << raw_total << '\n'
+          << "★補正後 幅合計: " << result.width() << '\n'
+          << "★補正係数: " << shortest_double_text(correction.scale_correction) << '\n';
+    std::cout << lines.str() << std::flush;
+  }
+  return result;
+}
+
+}  // namespace pelorin

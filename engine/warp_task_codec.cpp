@@ -1,0 +1,99 @@
+#include "engine/warp_task_codec.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "platform/pool/byte_stream.h"
+#include "platform/pool/pool_error.h"
+
+namespace pelorin {
+namespace {
+
+void unmap_image_pixels(std::uint8_t* pixels, std::size_t bytes, void*) {
+  pool::SharedBlock::unmap_pages(pixels, bytes);
+}
+
+// An image whose pixels are the block's mapping, which it takes over.
+RgbaImage adopt_block(int width, int height, pool::SharedBlock block) {
+  if (block.size() != RgbaImage::byte_count(width, height)) {
+    throw pool::PoolError("shared block of " + std::to_string(block.size()) +
+                          " bytes does not hold a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " image");
+  }
+  if (block.size() == 0) return RgbaImage(width, height);
+  block.close_fd();
+  return RgbaImage::adopt(width, height, block.release_mapping(), unmap_image_pixels, nullptr);
+}
+
+pool::Payload serve_warp_task(pool::Payload task) {
+  // The pool is the parallelism: a worker warps on its one thread rather than
+  // spreading every resize over threads that compete with the other workers.
+  static const bool kSequential = (cv::setNumThreads(0), true);
+  (void)kSequential;
+  pool::ByteReader reader(task.bytes);
+  const int width = reader.get<int>();
+  const int height = reader.get<int>();
+  WarpValues values;
+  values.mode = std::string(reader.get_text());
+  values.strength = reader.get<double>();
+  values.bias = reader.get<double>();
+  values.p1 = reader.get<double>();
+  values.p2 = reader.get<double>();
+  values.flat_center = reader.get<double>();
+  values.slope_width = reader.get<double>();
+  values.min_row_width = reader.get<double>();
+  values.invert = reader.get<bool>();
+  values.frequency = reader.get<double>();
+  values.f_top = reader.get<double>();
+  values.f_bottom = reader.get<double>();
+  WarpTask args{adopt_block(width, height, std::move(task.block)), std::move(values)};
+  RgbaImage gore = _warp_worker(args);
+  args.segment = RgbaImage();  // the segment's pages go before the gore's are taken
+  return {pool::ByteWriter().put(gore.width()).put(gore.height()).take(),
+          pool::SharedBlock::from_rows(gore.data(), gore.size_bytes(), gore.size_bytes(), 1)};
+}
+
+const bool kWarpTaskRegistered = pool::register_task(kWarpTaskName, serve_warp_task);
+
+}  // namespace
+
+pool::Payload encode_warp_task(const RgbaImage& image, int left, int right,
+                               const WarpValues& values) {
+  (void)kWarpTaskRegistered;
+  const int width = right - left;
+  const int height = image.height();
+  pool::Payload task{pool::ByteWriter()
+                         .put(width)
+                         .put(height)
+                         .put_text(values.mode)
+                         .put(values.strength)
+                         .put(values.bias)
+                         .put(values.p1)
+                         .put(values.p2)
+                         .put(values.flat_center)
+                         .put(values.slope_width)
+                         .put(values.min_row_width)
+                         .put(values.invert)
+                         .put(values.frequency)
+                         .put(values.f_top)
+                         .put(values.f_bottom)
+                         .take(),
+                     {}};
+  // The segment's one copy, straight from the input's rows into shared memory.
+  const std::uint8_t* first = height > 0 ? image.pixel(left, 0) : nullptr;
+  task.block = pool::SharedBlock::from_rows(first, RgbaImage::byte_count(width, 1), image.stride(),
+                                            static_cast<std::size_t>(height));
+  return task;
+}
+
+RgbaImage decode_gore(pool::Payload result) {
+  pool::ByteReader reader(result.bytes);
+  const int width = reader.get<int>();
+  const int height = reader.get<int>();
+  return adopt_block(width, height, std::move(result.block));
+}
+
+}  // namespace pelorin

@@ -1,0 +1,313 @@
+#include "engine/gore_conversion.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/debug_switch.h"
+#include "engine/double_text.h"
+#include "engine/row_warper.h"
+#include "engine/worker_count.h"
+#include "platform/image/compose.h"
+#include "platform/image/resample.h"
+#include "platform/pool/pool_error.h"
+#include "platform/sysinfo/system_info.h"
+
+namespace pelorin {
+namespace {
+
+// Colour and alpha vary across the picture, so a misplaced, mixed or
+// dropped pixel shows.
+RgbaImage test_picture(int width, int height) {
+  RgbaImage image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = image.pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x * 7 + y);
+      p[1] = static_cast<std::uint8_t>(y * 5);
+      p[2] = static_cast<std::uint8_t>(x ^ y);
+      p[3] = static_cast<std::uint8_t>((x + y) % 4 == 0 ? 255 : (x * 3 + y * 11) % 256);
+    }
+  }
+  return image;
+}
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
+  return a.width() == b.width() && a.height() == b.height() &&
+         std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+struct DebugOn {
+  DebugOn() { set_engine_debug(true); }
+  ~DebugOn() { set_engine_debug(false); }
+};
+
+
+TEST(GoreEdges, RoundsTrueQuotientsHalfToEven) {
+  struct Case {
+    int width;
+    int gores;
+    std::vector<int> edges;
+  };
+  const Case cases[] = {
+      {10, 4, {0, 2, 5, 8, 10}},
+      {6, 4, {0, 2, 3, 4, 6}},
+      {7, 3, {0, 2, 5, 7}},
+      {100, 7, {0, 14, 29, 43, 57, 71, 86, 100}},
+      {10, 12, {0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10}},
+      {1, 2, {0, 0, 1}},
+      {37, 1, {0, 37}},
+      {21600, -1, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gore_edges(c.width, c.gores), c.edges) << c.width << "/" << c.gores;
+  const std::vector<int> preview = gore_edges(960, 12);
+  for (std::size_t i = 0; i + 1 < preview.size(); ++i) EXPECT_EQ(preview[i + 1] - preview[i], 80);
+  EXPECT_THROW(gore_edges(960, 0), std::domain_error);
+}
+
+TEST(WidthCorrection, SharesOneFactorAndRoundsHalfToEven) {
+  struct Case {
+    std::vector<int> warped;
+    int target;
+    const char* factor;
+    std::vector<int> corrected;
+  };
+  const Case cases[] = {
+      {std::vector<int>(12, 160), 960, "0.5", std::vector<int>(12, 80)},
+      {std::vector<int>(12, 80), 960, "1.0", std::vector<int>(12, 80)},
+      {std::vector<int>(12, 79), 960, "1.0126582278481013", std::vector<int>(12, 80)},
+      {{3, 3, 3, 3}, 10, "0.8333333333333334", {2, 2, 2, 2}},
+      {{1, 1}, 3, "1.5", {2, 2}},
+      {{5, 5, 5}, 16, "1.0666666666666667", {5, 5, 5}},
+      {{7, 7, 7}, 20, "0.9523809523809523", {7, 7, 7}},
+      {{1, 100}, 30, "0.297029702970297", {1, 30}},
+      {{}, 10, "1.0", {}},
+  };
+  for (const Case& c : cases) {
+    const WidthCorrection w = correct_widths(c.warped, c.target);
+    EXPECT_EQ(shortest_double_text(w.scale_correction), c.factor);
+    EXPECT_EQ(w.widths, c.corrected) << c.factor;
+  }
+}
+
+// Opaque gores of one colour each; every column of the result must show the
+// gore that covers it after the correction, or transparent white.
+TEST(AssembleGores, PlacesCorrectedGoresSideBySideAndCutsAtTheRightEdge) {
+  struct Case {
+    std::vector<int> warped;
+    int width;
+    std::string columns;  // per column: the gore's index, or '.' for the background
+  };
+  const Case cases[] = {
+      {{3, 3, 3, 3}, 10, "00112233.."},
+      {{1, 1}, 3, "001"},
+      {{5, 5, 5}, 16, "000001111122222."},
+      {{7, 7, 7}, 20, "00000001111111222222"},
+      {{1, 100}, 30, "011111111111111111111111111111"},
+      {{}, 4, "...."},
+  };
+  for (const Case& c : cases) {
+    std::vector<RgbaImage> gores;
+    for (std::size_t k = 0; k < c.warped.size(); ++k) {
+      gores.push_back(filled_image(c.warped[k], 3, {static_cast<std::uint8_t>(40 * k + 1), 7, 9, 255}));
+    }
+    const WidthCorrection w = correct_widths(c.warped, c.width);
+    const RgbaImage result = assemble_gores(std::move(gores), w.widths, c.width, 3);
+    ASSERT_EQ(result.width(), c.width);
+    for (int x = 0; x < c.width; ++x) {
+      const Rgba expected = c.columns[x] == '.'
+                                ? Rgba{255, 255, 255, 0}
+                                : Rgba{static_cast<std::uint8_t>(40 * (c.columns[x] - '0') + 1), 7, 9, 255};
+      for (int y = 0; y < 3; ++y) {
+        const std::uint8_t* p = result.pixel(x, y);
+        EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), expected) << c.columns << " column " << x;
+      }
+    }
+  }
+}
+
+TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, "1.0"},         {0.5, "0.5"},          {1.0126582278481013, "1.0126582278481013"},
+      {0.0001, "0.0001"},   {0.00001, "1e-05"},    {1.5e-7, "1.5e-07"},
+      {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {1.5e300, "1.5e+300"},
+      {123.456, "123.456"}, {-0.0, "-0.0"},        {-2.5, "-2.5"},
+      {INFINITY, "inf"},    {NAN, "nan"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(shortest_double_text(value), text);
+}
+
+// The conversion done by hand, in one process, with whole-gore resizes.
+RgbaImage reference_conversion(const RgbaImage& image, int gores, const WarpValues& v) {
+  const std::vector<int> edges = gore_edges(image.width(), gores);
+  std::vector<RgbaImage> warped;
+  std::vector<int> widths;
+  for (int i = 0; i < gores; ++i) {
+    warped.push_back(_warp_worker({crop(image, edges[i], 0, edges[i + 1], image.height()), v}));
+    widths.push_back(warped.back().width());
+  }
+  const WidthCorrection w = correct_widths(widths, image.width());
+  RgbaImage canvas = filled_image(image.width(), image.height(), {255, 255, 255, 0});
+  int x = 0;
+  for (int i = 0; i < gores; ++i) {
+    const RgbaImage& g = warped[i];
+    if (w.widths[i] == g.width()) {
+      paste_with_alpha_mask(canvas, g, x, 0);
+    } else {
+      paste_with_alpha_mask(canvas, resize(g, w.widths[i], g.height(), ResampleFilter::kLanczos), x, 0);
+    }
+    x += w.widths[i];
+  }
+  return canvas;
+}
+
+TEST(GoreConversion, MatchesTheConversionDoneByHandForEveryWorkerCount) {
+  // Taller than one band of the width correction, with a part band at the bottom.
+  const RgbaImage image = test_picture(203, 600);
+  const RgbaImage original = image.clone();  // to prove the input stays as it was
+  struct Case {
+    int gores;
+    WarpValues values;
+  };
+  WarpValues frustum;
+  frustum.mode = "frustum";
+  frustum.f_top = 0.4;
+  WarpValues sharp;
+  sharp.mode = "sharp";
+  sharp.invert = true;
+  for (const Case& c : {Case{5, {}}, Case{12, {}}, Case{3, frustum}, Case{7, sharp}, Case{1, {}}}) {
+    const WarpValues& v = c.values;
+    const RgbaImage expected = reference_conversion(image, c.gores, v);
+    for (const bool highres : {false, true}) {
+      const RgbaImage got = convert_to_curved_gores_symmetric_cv2_parallel(
+          image, c.gores, v.mode, v.strength, v.bias, v.p1, v.p2, v.flat_center, v.slope_width,
+          v.min_row_width, v.invert, v.frequency, v.f_top, v.f_bottom, highres);
+      EXPECT_TRUE(same_pixels(got, expected)) << v.mode << " " << c.gores << " highres " << highres;
+    }
+  }
+  EXPECT_TRUE(same_pixels(image, original));
+}
+
+TEST(GoreConversion, DefaultPreviewPrintsItsDiagnosticsAndLeavesNoGap) {
+  RgbaImage image = filled_image(960, 480, {10, 200, 30, 255});
+  const DebugOn debug;
+  testing::internal::CaptureStdout();
+  const RgbaImage result = convert_to_curved_gores_symmetric_cv2_parallel(image, 12, "cos", 1.0, 0.0, 0.3, 0.7);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const int logical = static_cast<int>(std::max(1u, sysinfo::logical_processor_count()));
+  const std::string expected =
+      "使用コア数: " + std::to_string(logical) + "\n" +
+      "max_workers: " + std::to_string(get_max_workers({960, 480}, false)) +
+      " for image size: (960, 480), highres=False\n"
+      "=== DEBUG: 解像度チェック ===\n"
+      "元画像の幅: 960\n"
+      "各ゴアの幅: [80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80]\n"
+      "合計ゴア幅: 960\n"
+      "ゴアごとの出力幅: [79, 79, 79, 79, 79, 79, 79, 79, 79, 79, 79, 79]\n"
+      "合計再構成幅: 948\n"
+      "変換後画像の幅: 960\n"
+      "★補正前 幅合計: 948\n"
+      "★補正後 幅合計: 960\n"
+      "★補正係数: 1.0126582278481013\n";
+  EXPECT_EQ(out, expected);
+  ASSERT_EQ(result.width(), 960);
+  ASSERT_EQ(result.height(), 480);
+  // The middle row is full width in every gore: no column is left blank.
+  for (int x = 0; x < 960; ++x) ASSERT_GT(result.pixel(x, 240)[3], 0) << "column " << x;
+}
+
+TEST(GoreConversion, GoreCountsWithoutAnyOrEnoughColumns) {
+  const DebugOn debug;
+  const RgbaImage image = test_picture(10, 6);
+  const RgbaImage original = image.clone();
+  auto convert = [&](const RgbaImage& in, int gores) {
+    return convert_to_curved_gores_symmetric_cv2_parallel(in, gores, "cos", 1.0, 0.0, 0.3, 0.7);
+  };
+  const std::string line_two = "max_workers: " + std::to_string(get_max_workers({10, 6})) +
+                               " for image size: (10, 6), highres=False\n";
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(convert(image, 0), std::domain_error);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  testing::internal::CaptureStdout();
+  const RgbaImage bare = convert(image, -1);
+  const std::string bare_out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(same_pixels(bare, filled_image(10, 6, {255, 255, 255, 0})));
+  EXPECT_NE(bare_out.find(line_two +
+                          "=== DEBUG: 解像度チェック ===\n元画像の幅: 10\n各ゴアの幅: []\n"
+                          "合計ゴア幅: 0\nゴアごとの出力幅: []\n合計再構成幅: 0\n変換後画像の幅: 10\n"
+                          "★補正前 幅合計: 0\n★補正後 幅合計: 10\n★補正係数: 1.0\n"),
+            std::string::npos)
+      << bare_out;
+
+  // Segments 2 and 9 are empty: the row warper's refusal ends the conversion
+  // after the first two lines.
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(convert(image, 12), std::invalid_argument);
+  const std::string failed_out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(failed_out.ends_with(line_two)) << failed_out;
+  EXPECT_EQ(failed_out.find("DEBUG"), std::string::npos);
+  EXPECT_TRUE(same_pixels(image, original));
+
+  const RgbaImage column = test_picture(1, 9);
+  set_engine_debug(false);
+  EXPECT_EQ(convert(column, 1).width(), 1);
+  EXPECT_THROW(convert(column, 2), std::invalid_argument);
+  EXPECT_THROW(convert(RgbaImage(), 1), std::invalid_argument);
+}
+
+// Every child process of this one.
+std::vector<pid_t> child_processes() {
+  std::vector<pid_t> pids;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return pids;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream children(std::string("/proc/self/task/") + entry->d_name + "/children");
+    for (pid_t pid; children >> pid;) pids.push_back(pid);
+  }
+  ::closedir(tasks);
+  return pids;
+}
+
+TEST(GoreConversion, AKilledWorkerFailsTheConversionClearly) {
+  const RgbaImage image = test_picture(2400, 1600);
+  std::atomic<bool> done{false};
+  std::thread killer([&] {
+    while (!done) {
+      const std::vector<pid_t> children = child_processes();
+      if (!children.empty()) {
+        ::kill(children.front(), SIGKILL);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  try {
+    convert_to_curved_gores_symmetric_cv2_parallel(image, 2, "cos", 1.0, 0.0, 0.3, 0.7);
+    ADD_FAILURE() << "no error";
+  } catch (const pool::PoolError& e) {
+    EXPECT_NE(std::string(e.what()).find("killed by signal 9"), std::string::npos) << e.what();
+  }
+  done = true;
+  killer.join();
+  EXPECT_TRUE(child_processes().empty());
+  // The next conversion runs as usual.
+  EXPECT_EQ(convert_to_curved_gores_symmetric_cv2_parallel(test_picture(40, 20), 2, "cos", 1.0, 0.0, 0.3, 0.7)
+                .width(),
+            40);
+}
+
+}  // namespace
+}  // namespace pelorin
