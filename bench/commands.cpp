@@ -5,6 +5,7 @@ namespace pelorin::bench {
 int run_info(int argc, char** argv);
 int run_convert(int argc, char** argv);
 int run_warp(int argc, char** argv);
+int run_image_bench(int argc, char** argv);
 int run_main_road(int argc, char** argv);
 
 namespace {
@@ -12,6 +13,7 @@ const Command kCommands[] = {
     {"info", run_info},
     {"convert", run_convert},
     {"warp", run_warp},
+    {"image", run_image_bench},
     {"mainroad", run_main_road},
 };
 }  // namespace

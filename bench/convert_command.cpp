@@ -23,6 +23,9 @@
 #include "bench/warp_options.h"
 #include "engine/gore_conversion.h"
 #include "engine/warp_task_codec.h"
+#include "engine/worker_count.h"
+#include "platform/image/compose.h"
+#include "platform/pool/process_pool.h"
 #include "platform/pool/worker_start.h"
 
 namespace pelorin::bench {
@@ -34,33 +37,61 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The stages of one conversion timed one by one, in this process: the cut
-// into shared memory, every warp on one core, and correction with assembly.
+// One conversion taken apart into its stages, each timed: the cut into
+// shared memory (a thread per segment, as the entry does), the pool (worker
+// start, transport both ways and the warps), closing it, adopting the gores,
+// and correction with assembly. Then every warp again in this process, one at
+// a time, for the warping's own cost.
 void time_stages(const RgbaImage& image, const WarpOptions& o) {
   const std::vector<int> edges = gore_edges(image.width(), o.gores);
+  const std::size_t count = edges.empty() ? 0 : edges.size() - 1;
   auto start = Clock::now();
-  std::vector<pool::Payload> tasks;
-  for (int i = 0; i < o.gores; ++i) tasks.push_back(encode_warp_task(image, edges[i], edges[i + 1], o.values));
+  std::vector<pool::Payload> tasks(count);
+  {
+    std::vector<std::thread> cutters;
+    for (std::size_t i = 0; i < count; ++i) {
+      cutters.emplace_back([&, i] { tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], o.values); });
+    }
+    for (std::thread& t : cutters) t.join();
+  }
   std::cout << "stage_cut_s=" << seconds_since(start) << '\n';
-  tasks.clear();
+  const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
+  start = Clock::now();
+  std::vector<pool::Payload> results;
+  {
+    pool::ProcessPool pool(get_max_workers({image.width(), image.height()}, o.highres));
+    results = pool.map(kWarpTaskName, count, [&](std::size_t i) { return std::move(tasks[i]); });
+    std::cout << "stage_pool_s=" << seconds_since(start) << '\n';
+    start = Clock::now();
+    pool.close();
+    std::cout << "stage_close_s=" << seconds_since(start) << '\n';
+  }
+  std::cout << "stage_worker_cpu_s=" << cpu_seconds(RUSAGE_CHILDREN) - cpu_before << '\n';
   start = Clock::now();
   std::vector<RgbaImage> gores;
   std::vector<int> widths;
-  for (int i = 0; i < o.gores; ++i) {
-    RgbaImage segment = RgbaImage::uninitialized(edges[i + 1] - edges[i], image.height());
-    for (int y = 0; y < image.height(); ++y) {
-      std::copy_n(image.pixel(edges[i], y), segment.stride(), segment.row(y));
-    }
-    const auto warp_start = Clock::now();
-    gores.push_back(_warp_worker({std::move(segment), o.values}));
+  for (pool::Payload& r : results) {
+    gores.push_back(decode_gore(std::move(r)));
     widths.push_back(gores.back().width());
-    std::cout << "stage_warp_gore" << i << "_s=" << seconds_since(warp_start) << '\n';
   }
-  std::cout << "stage_warp_serial_s=" << seconds_since(start) << '\n';
+  std::cout << "stage_adopt_s=" << seconds_since(start) << '\n';
   const WidthCorrection correction = correct_widths(widths, image.width());
   start = Clock::now();
   const RgbaImage result = assemble_gores(std::move(gores), correction.widths, image.width(), image.height());
   std::cout << "stage_correct_assemble_s=" << seconds_since(start) << '\n';
+
+  double warp_sum = 0.0;
+  double warp_max = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    RgbaImage segment = crop(image, edges[i], 0, edges[i + 1], image.height());
+    const auto warp_start = Clock::now();
+    const RgbaImage gore = _warp_worker({std::move(segment), o.values});
+    const double s = seconds_since(warp_start);
+    warp_sum += s;
+    warp_max = std::max(warp_max, s);
+  }
+  std::cout << "stage_warp_serial_sum_s=" << warp_sum << '\n'
+            << "stage_warp_slowest_gore_s=" << warp_max << '\n';
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ namespace {
 
 // Rows resampled at a time. A resize that keeps the height is a horizontal
 // pass on each row alone, so a band gives the rows the whole gore would; the
-// band keeps the resampled copy small instead of a second full-size gore.
-constexpr int kBandRows = 64;
+// band keeps the resampled copy small instead of a second full-size gore, and
+// is tall enough that working out the filter weights, once per call, stays
+// a small part of the call.
+constexpr int kBandRows = 256;
 
 std::string list_text(const std::vector<int>& values) {
   std::string out = "[";
@@ -161,12 +163,6 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
   const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
                           slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
-  // Every segment goes straight into shared memory, the segments in parallel:
-  // fresh pages cost as much as the copy itself.
-  std::vector<pool::Payload> tasks(gore_count);
-  run_in_threads(gore_count, [&](std::size_t i) {
-    tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
-  });
 
   const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
   const int max_workers = get_max_workers({width, height}, highres);
@@ -180,6 +176,13 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   std::vector<RgbaImage> gores;
   {
     pool::ProcessPool pool(max_workers);
+    pool.start_workers(gore_count);
+    // While the workers start up, every segment goes straight into shared
+    // memory, the segments in parallel: fresh pages cost as much as the copy.
+    std::vector<pool::Payload> tasks(gore_count);
+    run_in_threads(gore_count, [&](std::size_t i) {
+      tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
     std::vector<pool::Payload> results = pool.map(
         kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
     pool.close();

@@ -113,6 +113,16 @@ ProcessPool::Worker ProcessPool::start_worker() {
   return worker;
 }
 
+void ProcessPool::start_workers(std::size_t tasks) {
+  const std::size_t wanted = std::min<std::size_t>(tasks, static_cast<std::size_t>(max_workers_));
+  try {
+    while (workers_.size() < wanted) workers_.push_back(start_worker());
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
 std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
                                       const std::function<Payload(std::size_t)>& make_task) {
   std::vector<std::optional<Payload>> results(count);
@@ -173,9 +183,8 @@ std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
     }
   };
 
+  start_workers(count);
   try {
-    const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(max_workers_));
-    while (workers_.size() < wanted) workers_.push_back(start_worker());
     for (;;) {
       for (Worker& w : workers_) {
         if (!failed && next < count && w.pid > 0 && w.task < 0) dispatch(w);

@@ -5,8 +5,9 @@
 // Ownership: the pool owns its workers and their channels. Workers are started
 // by map(), no more than there are tasks and no more than max_workers; they
 // stay until close() or the destructor, which end and reap every one of them.
-// Threads: a pool is used from one thread, the one that created it; its
-// workers end themselves if that thread's process dies.
+// Threads: a pool is used from one thread, which must outlive it: its workers
+// end themselves (SIGKILL) when the thread that started them ends, which is
+// also what happens when the whole process dies.
 // Errors: map() raises, after closing the pool, the error of the first failing
 // task in task order (with its standard type where it had one, else TaskError);
 // a worker that ends before it has delivered its result breaks the pool, and
@@ -33,6 +34,11 @@ class ProcessPool {
   ProcessPool(const ProcessPool&) = delete;
   ProcessPool& operator=(const ProcessPool&) = delete;
   ~ProcessPool();
+
+  // Starts workers for `tasks` tasks now, up to max_workers in all, so that
+  // they start up while the caller prepares the tasks; map() starts any that
+  // are still missing. Throws PoolError when a worker cannot be started.
+  void start_workers(std::size_t tasks);
 
   // Runs the task `name` on make_task(0) ... make_task(count - 1) and returns
   // the results, result i from task i. make_task(i) is called just before task

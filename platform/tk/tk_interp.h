@@ -72,7 +72,7 @@ class TkInterp {
   void create_result_command(const std::string& name, ResultHandler handler);
   void delete_command(const std::string& name);
 
-  // The value of a global variable, or of an option given as `path cget option`.
+  // A widget option's value (`path cget option`), and setting it.
   std::string cget(const std::string& path, const std::string& option) {
     return call({path, "cget", option});
   }

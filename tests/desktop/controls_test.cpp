@@ -109,7 +109,7 @@ TEST_F(ControlsTest, SpinArrowsStepByTheirIncrementAndFormat) {
   tk.call({"event", "generate", ".frame.bias_entry", "<<Decrement>>"});
   EXPECT_EQ(a.bias_var.text(), "-0.01");
   tk.call({"event", "generate", a.gores_entry, "<<Increment>>"});
-  EXPECT_EQ(a.gores_var.get(), 13);
+  EXPECT_EQ(a.gores_var.text(), "13");
   a.gores_var.set(128);
   tk.call({"event", "generate", a.gores_entry, "<<Increment>>"});
   EXPECT_EQ(a.gores_var.get(), 128);

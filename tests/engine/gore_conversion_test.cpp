@@ -172,7 +172,8 @@ RgbaImage reference_conversion(const RgbaImage& image, int gores, const WarpValu
 }
 
 TEST(GoreConversion, MatchesTheConversionDoneByHandForEveryWorkerCount) {
-  const RgbaImage image = test_picture(203, 150);
+  // Taller than one band of the width correction, with a part band at the bottom.
+  const RgbaImage image = test_picture(203, 600);
   const RgbaImage original = image.clone();  // to prove the input stays as it was
   struct Case {
     int gores;

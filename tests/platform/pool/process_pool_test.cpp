@@ -16,6 +16,7 @@
 
 #include "platform/pool/byte_stream.h"
 #include "platform/pool/pool_error.h"
+#include "platform/pool/worker_start.h"
 
 namespace pelorin::pool {
 namespace {
@@ -93,6 +94,8 @@ TEST(ProcessPool, GivesResultsInTaskOrderFromNoMoreWorkersThanNeeded) {
   };
   for (const Case c : {Case{3, 6, 3}, Case{8, 3, 3}, Case{1, 4, 1}, Case{4, 0, 0}}) {
     ProcessPool pool(c.max_workers);
+    // Workers started ahead count towards the same limit.
+    if (c.max_workers % 2 == 1) pool.start_workers(c.tasks);
     // Later tasks finish first, so the order can only come from the map.
     const auto results = pool.map("sleep_then_echo", c.tasks, [&](std::size_t i) {
       return timed(static_cast<int>((c.tasks - i) * 20), "task " + std::to_string(i));
@@ -229,6 +232,33 @@ TEST(ProcessPool, AWorkerEndsByItselfWhenItsParentDies) {
   }
   EXPECT_TRUE(gone);
   if (!gone) ::kill(worker, SIGKILL);
+}
+
+TEST(WorkerStart, OnlyTheWorkerWordFirstMakesAWorkerStart) {
+  struct Case {
+    std::vector<std::string> args;
+    bool worker;
+  };
+  const Case cases[] = {
+      {{"pelorin"}, false},
+      {{"pelorin", "--pelorin-pool-worker", "parent=12", "channel=3"}, true},
+      {{"pelorin", "--pelorin-pool-worker"}, true},
+      {{"pelorin", "picture.png", "--pelorin-pool-worker"}, false},
+      {{"pelorin", "--pelorin-pool-workers"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(is_worker_start(static_cast<int>(c.args.size()), argv.data()), c.worker) << c.args.size();
+    // Without usable connection data a worker start ends at once with status 1.
+    if (c.worker && c.args.size() < 4) {
+      EXPECT_EQ(run_worker(static_cast<int>(c.args.size()), argv.data()), 1);
+    }
+  }
+  std::string word = kWorkerModeWord, parent = "parent=1", channel = "channel=-4";
+  char* bad_channel[] = {word.data(), word.data(), parent.data(), channel.data(), nullptr};
+  EXPECT_EQ(run_worker(4, bad_channel), 1);
 }
 
 }  // namespace
