@@ -174,6 +174,8 @@ TEST_F(ParameterFileTest, RefusedFilesShowTheLoadErrorAndKeepTheEarlierRecord) {
       {"invert list", R"({"gores": 20, "curve_mode": "tri_curve", "invert": [true]})", true, ""},
       {"invert text", R"({"gores": 20, "curve_mode": "tri_curve", "invert": "maybe"})", true,
        "maybe"},
+      {"invert number text", R"({"gores": 20, "curve_mode": "tri_curve", "invert": "2"})", true,
+       "expected boolean value but got \"2\""},
   };
   GoreApp& a = make_app();
   load(a, R"({"gores": 9, "curve_mode": "hex_curve"})");
