@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -251,11 +252,21 @@ TEST(GoreConversion, GoreCountsWithoutAnyOrEnoughColumns) {
                           "合計ゴア幅: 0\nゴアごとの出力幅: []\n合計再構成幅: 0\n変換後画像の幅: 10\n"
                           "★補正前 幅合計: 0\n★補正後 幅合計: 10\n★補正係数: 1.0\n");
 
-  // Segments 2 and 9 are empty: the row warper's refusal ends the conversion
-  // after the first two lines.
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(convert(image, 12), std::invalid_argument);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), first_lines);
+  // With 12 gores segments 2 and 9 are empty: the row warper's refusal ends
+  // the conversion after the first two lines. Far more gores than columns
+  // fail the same way, without building a task for every gore on the way.
+  for (const int gores : {12, 1000000, std::numeric_limits<int>::max()}) {
+    testing::internal::CaptureStdout();
+    try {
+      convert(image, gores);
+      ADD_FAILURE() << gores << " gores: no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("empty segment"), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << gores << " gores: " << e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), first_lines) << gores;
+  }
   EXPECT_TRUE(same_pixels(image, original));
 
   const RgbaImage column = test_picture(1, 9);
