@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "desktop/conversion_values.h"
@@ -65,6 +66,8 @@ void GoreApp::save_output_image() {
     v.frequency = frequency_var.get();
     v.f_top = f_top_var.get();
     v.f_bottom = f_bottom_var.get();
+    // A handler that ran in the update may have closed the picture.
+    if (!input_image) throw std::runtime_error("no picture is open any more");
     RgbaImage highres_image = convert_image(*input_image, values, /*highres=*/true);
     const int width = highres_image.width();
     const int height = highres_image.height();

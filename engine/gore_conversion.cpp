@@ -177,14 +177,19 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   {
     pool::ProcessPool pool(max_workers);
     pool.start_workers(gore_count);
-    // While the workers start up, every segment goes straight into shared
-    // memory, the segments in parallel: fresh pages cost as much as the copy.
-    std::vector<pool::Payload> tasks(gore_count);
-    run_in_threads(gore_count, [&](std::size_t i) {
-      tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    // While the workers start up, the segments of their first tasks go
+    // straight into shared memory, in parallel: fresh pages cost as much as
+    // the copy. Later segments are cut when their task is handed out, so no
+    // more of them (and of their descriptors) exist at once than needed.
+    const std::size_t first_round = std::min<std::size_t>(gore_count, static_cast<std::size_t>(max_workers));
+    std::vector<pool::Payload> first_tasks(first_round);
+    run_in_threads(first_round, [&](std::size_t i) {
+      first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
     });
-    std::vector<pool::Payload> results = pool.map(
-        kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
+    std::vector<pool::Payload> results = pool.map(kWarpTaskName, gore_count, [&](std::size_t i) {
+      return i < first_round ? std::move(first_tasks[i])
+                             : encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
     pool.close();
     for (pool::Payload& result : results) gores.push_back(decode_gore(std::move(result)));
   }

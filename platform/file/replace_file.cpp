@@ -104,6 +104,11 @@ void replace_file(const std::filesystem::path& path,
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw failure(path, "cannot replace", EISDIR);
+  // A file the user may not write stays as it is, although its folder would
+  // let a rename replace it.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    throw failure(path, "cannot open for writing", errno);
+  }
 
   fs::path temporary;
   const int fd = create_temporary(target, temporary);

@@ -7,7 +7,9 @@
 // existing target keeps its permission bits, and a target that is a symbolic
 // link is replaced at the link's destination. Where no temporary file can be
 // made in that folder (a writable file in a read-only folder), the file is
-// written in place instead.
+// written in place instead; its whole new content is made in memory first, so
+// only a failure of that last copy can leave it incomplete. A file that may
+// not be written is refused, as an in-place write would be.
 //
 // Threads: any; two writers of one path race as rename does.
 // Errors: std::runtime_error naming the path and what failed.

@@ -17,4 +17,8 @@ void premultiply_row(const std::uint8_t* src, std::uint8_t* dst, int count);
 // In place.
 void unpremultiply_row(std::uint8_t* pixels, int count);
 
+// Whether every one of `count` pixels has alpha 255 (then both conversions
+// are the identity).
+bool row_is_opaque(const std::uint8_t* pixels, int count);
+
 }  // namespace pelorin

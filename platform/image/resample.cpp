@@ -44,6 +44,10 @@ struct Kernel {
   int taps = 0;
   std::vector<int> first;           // per output position
   std::vector<std::int16_t> weights;  // output position * taps
+  // The same weights two by two, packed for the 16-bit multiply-add:
+  // output position * pair_count, an odd tap count padded with a zero.
+  int pair_count = 0;
+  std::vector<std::int32_t> pairs;
 };
 
 Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
@@ -87,6 +91,16 @@ Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
     // exactly one and a flat area stays exactly flat.
     out[largest] = static_cast<std::int16_t>(out[largest] + (kWeightOne - total));
   }
+  kernel.pair_count = (kernel.taps + 1) / 2;
+  kernel.pairs.assign(static_cast<std::size_t>(out_size) * kernel.pair_count, 0);
+  for (int i = 0; i < out_size; ++i) {
+    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * kernel.taps];
+    for (int k = 0; k < kernel.taps; ++k) {
+      const auto bits = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w[k]));
+      kernel.pairs[static_cast<std::size_t>(i) * kernel.pair_count + k / 2] |=
+          static_cast<std::int32_t>(bits << (16 * (k % 2)));
+    }
+  }
   return kernel;
 }
 
@@ -94,45 +108,59 @@ inline std::uint8_t clamp_to_byte(int v) {
   return static_cast<std::uint8_t>(std::clamp(v >> kWeightBits, 0, 255));
 }
 
-// One row of premultiplied RGBA, `kernel`-resampled horizontally.
-void convolve_row(const std::uint8_t* src, std::uint8_t* dst, const Kernel& kernel, int out_width) {
-  const int taps = kernel.taps;
-  for (int i = 0; i < out_width; ++i) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(kernel.first[i]) * 4;
-    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * taps];
+// One row of premultiplied RGBA, `kernel`-resampled horizontally. `src` holds
+// `in_width` pixels.
+void convolve_row(const std::uint8_t* src, int in_width, std::uint8_t* dst, const Kernel& kernel,
+                  int out_width) {
 #if defined(__SSE2__)
-    // Two source pixels per step: interleave their bytes (r0 r1 g0 g1 ...),
-    // widen to 16 bits and multiply-add with the weight pair, which leaves
-    // the four channel sums in four 32-bit lanes.
-    const __m128i zero = _mm_setzero_si128();
+  // Two source pixels per step: interleave their bytes (r0 r1 g0 g1 ...),
+  // widen to 16 bits and multiply-add with the weight pair, which leaves the
+  // four channel sums in four 32-bit lanes. Loads are four bytes each, so
+  // the padding tap of an odd count may read one pixel past the window but
+  // never past the row: the window of a last output position is shifted
+  // left, and the extra tap weighs zero.
+  const __m128i zero = _mm_setzero_si128();
+  const int pairs = kernel.pair_count;
+  for (int i = 0; i < out_width; ++i) {
+    const int first = kernel.first[i];
+    const std::uint8_t* s = src + static_cast<std::size_t>(first) * 4;
+    const std::int32_t* w = &kernel.pairs[static_cast<std::size_t>(i) * pairs];
+    const bool last_pair_fits = first + 2 * pairs <= in_width;
     __m128i acc = _mm_set1_epi32(kRoundHalf);
-    int k = 0;
-    for (; k + 1 < taps; k += 2) {
-      const __m128i p0 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4));
-      const __m128i p1 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4 + 4));
-      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, p1), zero);
-      const int pair = static_cast<std::uint16_t>(w[k]) | (static_cast<int>(w[k + 1]) << 16);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(pair)));
+    const int full = last_pair_fits ? pairs : pairs - 1;
+    for (int k = 0; k < full; ++k) {
+      int a, b;
+      std::memcpy(&a, s + k * 8, 4);
+      std::memcpy(&b, s + k * 8 + 4, 4);
+      const __m128i pix =
+          _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(w[k])));
     }
-    if (k < taps) {
-      const __m128i p0 = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(s + k * 4));
-      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p0, zero), zero);
-      const int single = static_cast<std::uint16_t>(w[k]);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(single)));
+    if (full < pairs) {
+      int a;
+      std::memcpy(&a, s + full * 8, 4);
+      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero), zero);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(w[full])));
     }
     acc = _mm_srai_epi32(acc, kWeightBits);
     acc = _mm_packs_epi32(acc, acc);
     acc = _mm_packus_epi16(acc, acc);
     const int packed = _mm_cvtsi128_si32(acc);
     std::memcpy(dst + static_cast<std::size_t>(i) * 4, &packed, 4);
+  }
 #else
+  (void)in_width;
+  const int taps = kernel.taps;
+  for (int i = 0; i < out_width; ++i) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(kernel.first[i]) * 4;
+    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * taps];
     int acc[4] = {kRoundHalf, kRoundHalf, kRoundHalf, kRoundHalf};
     for (int k = 0; k < taps; ++k) {
       for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[k * 4 + c];
     }
     for (int c = 0; c < 4; ++c) dst[static_cast<std::size_t>(i) * 4 + c] = clamp_to_byte(acc[c]);
-#endif
   }
+#endif
 }
 
 // Horizontal pass over every row; rows come in straight, leave premultiplied
@@ -143,8 +171,14 @@ RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter 
   RgbaImage out = RgbaImage::uninitialized(width, image.height());
   std::vector<std::uint8_t> row(image.stride());
   for (int y = 0; y < image.height(); ++y) {
+    // An opaque row is its own premultiplied form, and its result is opaque
+    // too (the weights sum to exactly one).
+    if (row_is_opaque(image.row(y), image.width())) {
+      convolve_row(image.row(y), image.width(), out.row(y), kernel, width);
+      continue;
+    }
     premultiply_row(image.row(y), row.data(), image.width());
-    convolve_row(row.data(), out.row(y), kernel, width);
+    convolve_row(row.data(), image.width(), out.row(y), kernel, width);
     if (unpremultiply_output) unpremultiply_row(out.row(y), width);
   }
   return out;

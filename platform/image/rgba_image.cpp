@@ -1,5 +1,7 @@
 #include "platform/image/rgba_image.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,6 +14,21 @@ namespace pelorin {
 namespace {
 
 void free_pixels(std::uint8_t* pixels, std::size_t, void*) { std::free(pixels); }
+
+void unmap_pixels(std::uint8_t* pixels, std::size_t bytes, void*) { ::munmap(pixels, bytes); }
+
+// From this size on, pixels get a mapping of their own that may use huge
+// pages: a 21600 x 10800 map then costs some 450 page faults instead of
+// 230000, which is a good part of decoding or resampling it.
+constexpr std::size_t kHugePageThreshold = std::size_t{16} << 20;
+
+// Fresh anonymous memory, zero-filled by the kernel; null when it cannot be had.
+std::uint8_t* map_pixels(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the memory is merely slower
+  return static_cast<std::uint8_t*>(p);
+}
 
 }  // namespace
 
@@ -37,6 +54,12 @@ RgbaImage::RgbaImage(int width, int height, Fill fill) {
   width_ = width;
   height_ = height;
   if (bytes == 0) return;
+  if (bytes >= kHugePageThreshold) {
+    pixels_ = map_pixels(bytes);
+    if (pixels_ == nullptr) throw std::bad_alloc();
+    release_ = unmap_pixels;
+    return;
+  }
   // calloc hands large blocks out as fresh zero pages, which is far cheaper
   // than malloc followed by memset on a 21600 x 10800 canvas.
   void* p = fill == Fill::kZero ? std::calloc(bytes, 1) : std::malloc(bytes);

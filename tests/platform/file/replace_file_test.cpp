@@ -108,6 +108,15 @@ TEST_F(ReplaceFileTest, WritesInPlaceWhereTheFolderTakesNoNewFile) {
   EXPECT_EQ(read_text(path), "new content");
 }
 
+TEST_F(ReplaceFileTest, RefusesAFileThatMayNotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const fs::path path = dir_ / "readonly.txt";
+  replace_file_contents(path, "keep");
+  ::chmod(path.c_str(), 0444);
+  EXPECT_THROW(replace_file_contents(path, "lost"), std::runtime_error);
+  EXPECT_EQ(read_text(path), "keep");
+}
+
 TEST_F(ReplaceFileTest, RefusesAFolderAndAMissingFolder) {
   EXPECT_THROW(replace_file_contents(dir_, "x"), std::runtime_error);
   EXPECT_THROW(replace_file_contents(dir_ / "no" / "such.txt", "x"), std::runtime_error);

@@ -73,6 +73,8 @@ TEST(Resize, MatchesAPlainConvolutionOnOpaqueImages) {
       {40, 30, 17, 11, ResampleFilter::kBilinear},  // the preview shrink
       {7, 5, 23, 19, ResampleFilter::kBilinear},    // enlargement
       {3, 2, 1, 1, ResampleFilter::kLanczos},       // to a single pixel
+      {1, 4, 3, 4, ResampleFilter::kLanczos},       // a one-pixel gore widened
+      {2, 3, 5, 3, ResampleFilter::kLanczos},       // fewer source pixels than taps
   };
   for (const Case& c : cases) {
     const RgbaImage in = pattern(c.in_w, c.in_h, true);
