@@ -6,6 +6,7 @@ int run_info(int argc, char** argv);
 int run_convert(int argc, char** argv);
 int run_warp(int argc, char** argv);
 int run_image_bench(int argc, char** argv);
+int run_main_road(int argc, char** argv);
 
 namespace {
 const Command kCommands[] = {
@@ -13,6 +14,7 @@ const Command kCommands[] = {
     {"convert", run_convert},
     {"warp", run_warp},
     {"image", run_image_bench},
+    {"mainroad", run_main_road},
 };
 }  // namespace
 

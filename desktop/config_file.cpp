@@ -1,13 +1,20 @@
 #include "desktop/config_file.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "engine/double_text.h"
 #include "platform/file/replace_file.h"
@@ -30,13 +37,112 @@ std::string read_file_bytes(const std::filesystem::path& path) {
   return content;
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// strtod in the C locale, whatever locale the toolkit has set: JSON's decimal
+// point is always '.'.
+double c_strtod(const std::string& number) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(number.c_str(), nullptr, c_locale);
+}
+
+// The end of the JSON number that starts at `at` (longest match of the
+// number grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; the parser
+// judges what follows it), or `at` when no number starts there.
+std::size_t number_end(const std::string& text, std::size_t at) {
+  auto digits = [&](std::size_t i) {
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return i;
+  };
+  std::size_t i = at;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size() || !is_digit(text[i])) return at;
+  i = text[i] == '0' ? i + 1 : digits(i);
+  if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) i = digits(i + 1);
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && is_digit(text[j])) i = digits(j);
+  }
+  return i;
+}
+
+}  // namespace
+
+ordered_json parse_json_text(std::string text) {
+  // The non-finite doubles: the words NaN, Infinity and -Infinity, which the
+  // writer produces, and numbers too large for a double, which read as
+  // infinity. The JSON parser knows neither, so each becomes a null (padded
+  // with spaces to keep the columns of later errors) and the null is turned
+  // back into its double as it is parsed. Values are parsed in text order,
+  // so the n-th null value is the n-th null literal or stand-in here.
+  std::vector<std::optional<double>> nulls;  // nullopt: a real null
+  bool replaced = false;
+  auto stand_in = [&](std::size_t at, std::size_t length, double value) {
+    text.replace(at, length, "null" + std::string(length > 4 ? length - 4 : 0, ' '));
+    nulls.push_back(value);
+    replaced = true;
+  };
+  auto word_at = [&text](std::size_t at, std::string_view word) {
+    return text.compare(at, word.size(), word) == 0;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      // Skip the string; a backslash escapes the next byte.
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == 'n' && word_at(i, "null")) {
+      nulls.push_back(std::nullopt);
+      i += 4;
+    } else if (c == 'N' && word_at(i, "NaN")) {
+      stand_in(i, 3, std::numeric_limits<double>::quiet_NaN());
+      i += 4;
+    } else if (c == 'I' && word_at(i, "Infinity")) {
+      stand_in(i, 8, std::numeric_limits<double>::infinity());
+      i += 8;
+    } else if (c == '-' && word_at(i, "-Infinity")) {
+      stand_in(i, 9, -std::numeric_limits<double>::infinity());
+      i += 9;
+    } else if (c == '-' || is_digit(c)) {
+      const std::size_t end = number_end(text, i);
+      const std::string number = text.substr(i, end - i);
+      const bool is_float = number.find_first_of(".eE") != std::string::npos;
+      const double value = c_strtod(number);
+      if (is_float && std::isinf(value)) {
+        stand_in(i, end - i, value);
+        i += std::max<std::size_t>(end - i, 4);
+      } else {
+        i = std::max(end, i + 1);
+      }
+    } else {
+      ++i;
+    }
+  }
+  if (!replaced) return ordered_json::parse(text);
+  std::size_t seen = 0;
+  const ordered_json::parser_callback_t restore = [&](int, ordered_json::parse_event_t event,
+                                                      ordered_json& parsed) {
+    if (event == ordered_json::parse_event_t::value && parsed.is_null()) {
+      if (seen < nulls.size() && nulls[seen]) parsed = *nulls[seen];
+      ++seen;
+    }
+    return true;
+  };
+  return ordered_json::parse(text, restore);
+}
+
 ordered_json read_json_file(const std::filesystem::path& path) {
   const std::string content = read_file_bytes(path);
   if (content.starts_with("\xEF\xBB\xBF")) {
     throw std::runtime_error(path.string() + ": byte-order mark at start");
   }
   try {
-    return ordered_json::parse(content);
+    return parse_json_text(content);
   } catch (const ordered_json::exception& e) {
     throw std::runtime_error(path.string() + ": " + e.what());
   }

@@ -44,6 +44,12 @@ inline const nlohmann::ordered_json DEFAULTS = {
 // The whole content of `path`, as bytes.
 std::string read_file_bytes(const std::filesystem::path& path);
 
+// Parses one JSON value, reading also the non-finite doubles that the writer
+// produces (NaN, Infinity, -Infinity) and numbers too large for a double (as
+// infinity). Throws nlohmann::ordered_json::exception for anything else that
+// is not exactly one JSON value.
+nlohmann::ordered_json parse_json_text(std::string text);
+
 // Reads a JSON file that the program itself writes. A leading UTF-8
 // byte-order mark is refused (the parser would skip it silently), as are
 // bytes that are not UTF-8 and content that is not exactly one JSON value.

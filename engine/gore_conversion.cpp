@@ -106,6 +106,34 @@ void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x) {
   fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
 }
 
+// Edges 0 ... min(last, num_gores) of `num_gores` segments of `width`.
+std::vector<int> edges_up_to(int width, int num_gores, int last) {
+  if (num_gores == 0) throw std::domain_error("division by zero: the number of gores is 0");
+  std::vector<int> edges;
+  for (long long i = 0; i <= std::min(num_gores, last); ++i) {
+    edges.push_back(static_cast<int>(
+        std::nearbyint(static_cast<double>(i * width) / static_cast<double>(num_gores))));
+  }
+  return edges;
+}
+
+// The edges of the segments that can decide the conversion. With more gores
+// than columns some segment is empty, and its task fails whatever the tasks
+// before it do, so the segments after the first empty one can change
+// nothing: they are not cut and their tasks are not run. That keeps a gore
+// count far above the width (nothing but the preview limits it) from
+// building billions of edges and tasks on its way to the same error.
+std::vector<int> deciding_edges(int width, int num_gores) {
+  if (num_gores <= width) return gore_edges(width, num_gores);
+  // The first empty segment lies within the first width + 1: every segment
+  // before it is at least one column wide.
+  std::vector<int> edges = edges_up_to(width, num_gores, width + 1);
+  std::size_t end = 1;
+  while (end < edges.size() && edges[end] != edges[end - 1]) ++end;
+  edges.resize(std::min(end + 1, edges.size()));
+  return edges;
+}
+
 }  // namespace
 
 // One gore per thread; gores never overlap, so the threads write disjoint
@@ -132,13 +160,7 @@ RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& w
 }
 
 std::vector<int> gore_edges(int width, int num_gores) {
-  if (num_gores == 0) throw std::domain_error("division by zero: the number of gores is 0");
-  std::vector<int> edges;
-  for (long long i = 0; i <= num_gores; ++i) {
-    edges.push_back(static_cast<int>(
-        std::nearbyint(static_cast<double>(i * width) / static_cast<double>(num_gores))));
-  }
-  return edges;
+  return edges_up_to(width, num_gores, num_gores);
 }
 
 WidthCorrection correct_widths(const std::vector<int>& gore_widths, int target_width) {
@@ -159,7 +181,7 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
     bool invert, double frequency, double f_top, double f_bottom, bool highres) {
   const int width = image.width();
   const int height = image.height();
-  const std::vector<int> edges = gore_edges(width, num_gores);
+  const std::vector<int> edges = deciding_edges(width, num_gores);
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
   const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
                           slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
@@ -177,14 +199,19 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
   {
     pool::ProcessPool pool(max_workers);
     pool.start_workers(gore_count);
-    // While the workers start up, every segment goes straight into shared
-    // memory, the segments in parallel: fresh pages cost as much as the copy.
-    std::vector<pool::Payload> tasks(gore_count);
-    run_in_threads(gore_count, [&](std::size_t i) {
-      tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    // While the workers start up, the segments of their first tasks go
+    // straight into shared memory, in parallel: fresh pages cost as much as
+    // the copy. Later segments are cut when their task is handed out, so no
+    // more of them (and of their descriptors) exist at once than needed.
+    const std::size_t first_round = std::min<std::size_t>(gore_count, static_cast<std::size_t>(max_workers));
+    std::vector<pool::Payload> first_tasks(first_round);
+    run_in_threads(first_round, [&](std::size_t i) {
+      first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
     });
-    std::vector<pool::Payload> results = pool.map(
-        kWarpTaskName, gore_count, [&](std::size_t i) { return std::move(tasks[i]); });
+    std::vector<pool::Payload> results = pool.map(kWarpTaskName, gore_count, [&](std::size_t i) {
+      return i < first_round ? std::move(first_tasks[i])
+                             : encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
     pool.close();
     for (pool::Payload& result : results) gores.push_back(decode_gore(std::move(result)));
   }

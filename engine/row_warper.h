@@ -35,8 +35,9 @@ struct WarpTask {
 // transparent canvas as wide as the widest row.
 // Rows that come out narrower than `min_row_width` (in "frustum": narrower
 // than one pixel) stay transparent. A segment without rows gives a 1 x 0 gore.
-// Throws std::invalid_argument for a segment 0 pixels wide; OpenCV's errors
-// (cv::Exception) pass through unchanged.
+// Throws std::invalid_argument for a segment 0 pixels wide and
+// std::length_error for a gore row wider than an int can count; OpenCV's
+// errors (cv::Exception) pass through unchanged.
 RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
                                      double strength, double bias, double p1, double p2,
                                      double flat_center = 0.5, double slope_width = 0.3,

@@ -98,7 +98,10 @@ bool BoolVar::get() const {
 void BoolVar::set_value(const TclObj& value) {
   Tcl_Interp* interp = var_.interp().raw();
   int truth = 0;
-  if (Tcl_GetBooleanFromObj(interp, value.get(), &truth) != TCL_OK) {
+  // The text is read as a boolean word, not as any number: "2" and "12.7"
+  // are refused like "maybe". Tcl's internal text holds no NUL, so the C
+  // string is the whole text.
+  if (Tcl_GetBoolean(interp, Tcl_GetString(value.get()), &truth) != TCL_OK) {
     throw TclError(to_utf8(Tcl_GetObjResult(interp)));
   }
   set(truth != 0);

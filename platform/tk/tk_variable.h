@@ -8,8 +8,9 @@
 //   DoubleVar  any number Tcl accepts;
 //   BoolVar    anything Tcl_GetBooleanFromObj accepts ("yes", "0", "12.7").
 // Every kind can be given any value with set_value() and then holds its text,
-// except BoolVar, which stores only a truth value and refuses text that Tcl
-// does not read as one.
+// except BoolVar, which stores only a truth value and takes only the texts
+// that are boolean words to Tcl (Tcl_GetBoolean: 0, 1, true, false, yes, no,
+// on, off and their unique prefixes, in any case); other numbers are refused.
 //
 // Ownership: the object owns the Tcl variable and unsets it when destroyed. A
 // default-constructed variable is unbound until one is moved into it.
@@ -106,8 +107,8 @@ class BoolVar {
   std::string text() const { return var_.text(); }
   bool get() const;
   void set(bool value) { var_.set_value(TclObj::boolean(value)); }
-  // Stores the truth value Tcl reads from `value`; throws TclError, leaving
-  // the variable unchanged, when Tcl reads none.
+  // Stores the truth value of the boolean word `value` ("yes", "0"); throws
+  // TclError, leaving the variable unchanged, for any other text ("2", "12.7").
   void set_value(const TclObj& value);
 
  private:

@@ -162,6 +162,36 @@ TEST_F(ConfigFileTest, RefusedFiles) {
   EXPECT_THROW(load_config(path_), std::runtime_error);
 }
 
+TEST(ParseJsonTextTest, NonFiniteNumbersReadBackAsTheWriterWritesThem) {
+  const struct {
+    const char* text;
+    const char* written;  // nullptr: refused
+  } cases[] = {
+      {R"({"f_top": Infinity, "bias": -Infinity, "strength": NaN})",
+       "{\n  \"f_top\": Infinity,\n  \"bias\": -Infinity,\n  \"strength\": NaN\n}"},
+      {R"([1e999, -2.5e+309, 1e-999, 1e308])", "[\n  Infinity,\n  -Infinity,\n  0.0,\n  1e+308\n]"},
+      // Only the words outside texts count; real nulls stay where they are.
+      {R"({"s": "NaN \" Infinity", "n": null, "m": [null, NaN, null, -Infinity]})",
+       "{\n  \"s\": \"NaN \\\" Infinity\",\n  \"n\": null,\n  \"m\": [\n    null,\n    NaN,\n"
+       "    null,\n    -Infinity\n  ]\n}"},
+      {R"({"a": NaN, "a": 1})", "{\n  \"a\": 1\n}"},
+      {"{NaN: 1}", nullptr},
+      {"[nan]", nullptr},
+      {"[+Infinity]", nullptr},
+      {"[-NaN]", nullptr},
+      {"[Infinity1]", nullptr},
+      {"[-.5e999]", nullptr},
+      {"[01e999]", nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.written == nullptr) {
+      EXPECT_THROW(parse_json_text(c.text), ordered_json::exception) << c.text;
+    } else {
+      EXPECT_EQ(format_json_file(parse_json_text(c.text)), c.written) << c.text;
+    }
+  }
+}
+
 TEST_F(ConfigFileTest, FailedWriteIsRaised) {
   fs::create_directory(path_);  // nothing can be written where a folder stands
   EXPECT_THROW(save_config(ordered_json{{"bg_color", "white"}}, path_), std::runtime_error);

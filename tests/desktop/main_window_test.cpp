@@ -136,6 +136,7 @@ TEST_F(MainWindowTest, BrokenIconOrUnknownColourFailsConstruction) {
       {"unknown colour", "", R"({"bg_color": "no such colour"})", false},
       {"invert 1.0", "", R"({"invert": 1.0})", false},
       {"invert list", "", R"({"invert": [true]})", false},
+      {"invert number text", "", R"({"invert": "12.7"})", false},
       {"invert null", "", R"({"invert": null})", true},
   };
   for (const Case& c : cases) {

@@ -114,6 +114,24 @@ TEST_F(ParameterFileTest, WhatTheControlsHoldRoundTripsThroughAFile) {
   EXPECT_EQ(dialogs.of("tk_messageBox").size(), 1u) << "the save's info box; a load shows none";
 }
 
+TEST_F(ParameterFileTest, AnInfiniteValueTypedIntoAControlLoadsBackFromItsFile) {
+  GoreApp& a = make_app();
+  a.f_top_var.set_value(TclObj("inf"));
+  a.bias_var.set_value(TclObj("-1e999"));
+  dialogs.answer("tk_getSaveFile", (dir.path() / "inf.pnq").string());
+  a.save_parameters_to_file();
+  const std::string written = dir.read("inf.pnq");
+  EXPECT_NE(written.find("\"f_top\": Infinity,"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"bias\": -Infinity,"), std::string::npos) << written;
+
+  a.reset_parameters();
+  dialogs.answer("tk_getOpenFile", (dir.path() / "inf.pnq").string());
+  a.load_parameters_from_file();
+  EXPECT_EQ(dialogs.of("tk_messageBox").size(), 1u) << "only the save's info box";
+  EXPECT_EQ(a.f_top_var.text(), "Inf");
+  EXPECT_EQ(a.bias_var.text(), "-Inf");
+}
+
 TEST_F(ParameterFileTest, LoadingSetsPresentMembersAndTheFallbacksForTheRest) {
   const struct {
     const char* name;
@@ -174,6 +192,8 @@ TEST_F(ParameterFileTest, RefusedFilesShowTheLoadErrorAndKeepTheEarlierRecord) {
       {"invert list", R"({"gores": 20, "curve_mode": "tri_curve", "invert": [true]})", true, ""},
       {"invert text", R"({"gores": 20, "curve_mode": "tri_curve", "invert": "maybe"})", true,
        "maybe"},
+      {"invert number text", R"({"gores": 20, "curve_mode": "tri_curve", "invert": "2"})", true,
+       "expected boolean value but got \"2\""},
   };
   GoreApp& a = make_app();
   load(a, R"({"gores": 9, "curve_mode": "hex_curve"})");

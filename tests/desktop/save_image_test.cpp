@@ -294,5 +294,17 @@ TEST_F(SaveImageTest, StatusTextIsOnScreenWhileTheConversionRuns) {
   EXPECT_EQ(app->tk().cget(app->save_message_label, "-text"), "");
 }
 
+TEST_F(SaveImageTest, PictureClosedByAHandlerInTheUpdateEndsInTheErrorBox) {
+  make_previewed_app();
+  // The exit, confirmed, drops the picture while the save lets events run.
+  app->tk().create_command("test_exit", [&](const TkInterp::Arguments&) { app->on_exit(); });
+  app->tk().call({"after", "idle", "test_exit"});
+  dialogs.answer("tk_messageBox", "yes");
+  save_as(dir.path() / "closed.png");
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[1].option("-title"), app->tr_msg("save_error"));
+  EXPECT_FALSE(fs::exists(dir.path() / "closed.png"));
+}
+
 }  // namespace
 }  // namespace pelorin

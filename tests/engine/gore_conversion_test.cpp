@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -233,8 +234,10 @@ TEST(GoreConversion, GoreCountsWithoutAnyOrEnoughColumns) {
   auto convert = [&](const RgbaImage& in, int gores) {
     return convert_to_curved_gores_symmetric_cv2_parallel(in, gores, "cos", 1.0, 0.0, 0.3, 0.7);
   };
-  const std::string line_two = "max_workers: " + std::to_string(get_max_workers({10, 6})) +
-                               " for image size: (10, 6), highres=False\n";
+  const std::string first_lines =
+      "使用コア数: " + std::to_string(std::max(1u, sysinfo::logical_processor_count())) + "\n" +
+      "max_workers: " + std::to_string(get_max_workers({10, 6})) +
+      " for image size: (10, 6), highres=False\n";
 
   testing::internal::CaptureStdout();
   EXPECT_THROW(convert(image, 0), std::domain_error);
@@ -244,20 +247,26 @@ TEST(GoreConversion, GoreCountsWithoutAnyOrEnoughColumns) {
   const RgbaImage bare = convert(image, -1);
   const std::string bare_out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(same_pixels(bare, filled_image(10, 6, {255, 255, 255, 0})));
-  EXPECT_NE(bare_out.find(line_two +
+  EXPECT_EQ(bare_out, first_lines +
                           "=== DEBUG: 解像度チェック ===\n元画像の幅: 10\n各ゴアの幅: []\n"
                           "合計ゴア幅: 0\nゴアごとの出力幅: []\n合計再構成幅: 0\n変換後画像の幅: 10\n"
-                          "★補正前 幅合計: 0\n★補正後 幅合計: 10\n★補正係数: 1.0\n"),
-            std::string::npos)
-      << bare_out;
+                          "★補正前 幅合計: 0\n★補正後 幅合計: 10\n★補正係数: 1.0\n");
 
-  // Segments 2 and 9 are empty: the row warper's refusal ends the conversion
-  // after the first two lines.
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(convert(image, 12), std::invalid_argument);
-  const std::string failed_out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(failed_out.ends_with(line_two)) << failed_out;
-  EXPECT_EQ(failed_out.find("DEBUG"), std::string::npos);
+  // With 12 gores segments 2 and 9 are empty: the row warper's refusal ends
+  // the conversion after the first two lines. Far more gores than columns
+  // fail the same way, without building a task for every gore on the way.
+  for (const int gores : {12, 1000000, std::numeric_limits<int>::max()}) {
+    testing::internal::CaptureStdout();
+    try {
+      convert(image, gores);
+      ADD_FAILURE() << gores << " gores: no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("empty segment"), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << gores << " gores: " << e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), first_lines) << gores;
+  }
   EXPECT_TRUE(same_pixels(image, original));
 
   const RgbaImage column = test_picture(1, 9);

@@ -197,6 +197,10 @@ TEST(RowWarper, RowWidthRules) {
        {.mode = "frustum", .f_top = 2.5, .f_bottom = 2.5}, 20, {20, 20}},
       {"inverted frustum above 1 is skipped", 10, 2,
        {.mode = "frustum", .invert = true, .f_top = 3.0, .f_bottom = 3.0}, 1, {0, 0}},
+      // Only the exact name takes the "frustum" rules: an unknown mode inverted
+      // is 0.0, floored to 0.001 and drawn 1 pixel wide under min 1.
+      {"Frustum in other letters keeps the floor", 10, 2,
+       {.mode = "Frustum", .min_row_width = 1, .invert = true}, 1, {1, 1}},
       // Non-finite profile values, reached through the parameters.
       {"NaN becomes the smallest row", 3000, 2, {.strength = kNaN}, 3, {3, 3}},
       {"NaN in frustum is skipped", 10, 2,
@@ -233,6 +237,19 @@ TEST(RowWarper, RowWidthRules) {
     for (int y = 0; y < c.height; ++y) {
       expect_centred_row(gore, segment, y, c.row_widths[static_cast<std::size_t>(y)]);
     }
+  }
+}
+
+TEST(RowWarper, BottomRowSitsExactlyAtPositionOne) {
+  // For these heights (height - 1) * (1 / (height - 1)) rounds below 1.0; at
+  // exactly 1.0 a "frustum" phase wraps to 0, so the bottom row gets f_top
+  // like the top row, not nearly f_bottom.
+  for (int height : {50, 99}) {
+    SCOPED_TRACE(height);
+    const RgbaImage segment = random_segment(20, height, 23);
+    const RgbaImage gore = warp(segment, {.mode = "frustum", .f_top = 0.25, .f_bottom = 0.85});
+    expect_centred_row(gore, segment, 0, 5);
+    expect_centred_row(gore, segment, height - 1, 5);
   }
 }
 

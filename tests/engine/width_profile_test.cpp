@@ -77,6 +77,39 @@ TEST(WidthProfile, EachModeHasItsShapeWithTheDefaults) {
   EXPECT_LT(tips[0], 1e-16);
 }
 
+// Each case differs from what the mode gives when its frequency is ignored or
+// one of its clips is left out.
+TEST(WidthProfile, FrequencyAndClipsOfEachMode) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    double frequency;
+    double bias;
+    std::vector<double> y;
+    std::vector<double> want;
+  };
+  const double e1 = std::exp(-1.0);
+  const Case cases[] = {
+      {"cos repeats with the frequency", "cos", 2.0, 0.0, {0.25, 0.375}, {0.0, std::sqrt(0.5)}},
+      {"cos coordinate is clipped after the bias", "cos", 1.0, 0.5, {1.0}, {0.0}},
+      {"sharp repeats with the frequency", "sharp", 2.0, 0.0, {0.375}, {0.5}},
+      {"bulge clips the scaled coordinate", "bulge", 2.0, 0.0, {0.0, 0.375}, {0.0, 0.75}},
+      {"exp clips the scaled coordinate", "exp", 2.0, 0.0, {0.0, 0.375}, {e1, std::exp(-0.25)}},
+      {"sin applies the frequency after the clip", "sin", 2.0, 0.0, {0.25, 0.125},
+       {1.0, std::sqrt(0.5)}},
+      {"sin position is clipped to 1 after the bias", "sin", 1.0, 0.25, {1.0}, {0.0}},
+      {"sin position is clipped to 0 after the bias", "sin", 1.0, -0.25, {0.0}, {0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Params p;
+    p.mode = c.mode;
+    p.frequency = c.frequency;
+    p.bias = c.bias;
+    expect_profile(profile(c.y, p), c.want);
+  }
+}
+
 TEST(WidthProfile, UnknownModesGiveTheFullWidth) {
   for (const char* mode : {"", "COS", "Cos", "cos ", "frustum2", "none"}) {
     SCOPED_TRACE(std::string("mode '") + mode + "'");
@@ -238,6 +271,8 @@ TEST(WidthProfile, HexCurveZoneBoundsAndEdges) {
       {"zone at the top edge", 0.0, 0.5, 0.0, {0.0, 0.25, 0.375, 0.5}, {1.0, 1.0, 0.5, 0.0}},
       {"zone at the bottom edge", 0.8, 0.5, 0.2, {0.75, 0.625, 0.5, 1.0 - 0x1p-20},
        {1.0, 0.5, 0.0, 1.0}},
+      // Centre 1.4 is clipped to 1.0 before the zone [0.75, 1.0] is laid out.
+      {"zone centre is clipped", 0.9, 0.5, 0.5, {0.8, 0.625}, {1.0, 0.5}},
       // The bottom row wraps to phase 0, far from a bottom zone.
       {"bottom row wraps", 1.0, 0.5, 0.0, {1.0}, {0.0}},
       {"slope width clipped to 1", 0.5, 5.0, 0.0, {0.0, 1.0}, {1.0, 1.0}},

@@ -23,28 +23,35 @@ class TkLayerTest : public testing::Test {
 };
 
 TEST_F(TkLayerTest, VariablesReadAsTheirKind) {
+  // The boolean variable reads any number Tcl takes as a truth value, but is
+  // set only from boolean words: a set refuses "2" and "12.7".
   struct Case {
     const char* text;
     bool int_ok;
     long long as_int;
     bool double_ok;
     double as_double;
-    bool bool_ok;
+    bool bool_read_ok;
     bool as_bool;
+    bool bool_set_ok;
   };
   const Case cases[] = {
-      {"12", true, 12, true, 12.0, true, true},
-      {"12.7", true, 12, true, 12.7, true, true},
-      {"-12.7", true, -12, true, -12.7, true, true},
-      {"0", true, 0, true, 0.0, true, false},
-      {"0x10", true, 16, true, 16.0, true, true},
-      {" 3 ", true, 3, true, 3.0, true, true},
-      {"1e3", true, 1000, true, 1000.0, true, true},
-      {"yes", false, 0, false, 0.0, true, true},
-      {"off", false, 0, false, 0.0, true, false},
-      {"abc", false, 0, false, 0.0, false, false},
-      {"", false, 0, false, 0.0, false, false},
-      {"1e300", false, 0, true, 1e300, true, true},
+      {"12", true, 12, true, 12.0, true, true, false},
+      {"12.7", true, 12, true, 12.7, true, true, false},
+      {"-12.7", true, -12, true, -12.7, true, true, false},
+      {"0", true, 0, true, 0.0, true, false, true},
+      {"1", true, 1, true, 1.0, true, true, true},
+      {"0x10", true, 16, true, 16.0, true, true, false},
+      {" 3 ", true, 3, true, 3.0, true, true, false},
+      {"1e3", true, 1000, true, 1000.0, true, true, false},
+      {"yes", false, 0, false, 0.0, true, true, true},
+      {"off", false, 0, false, 0.0, true, false, true},
+      {"TRUE", false, 0, false, 0.0, true, true, true},
+      {"n", false, 0, false, 0.0, true, false, true},
+      {"o", false, 0, false, 0.0, false, false, false},
+      {"abc", false, 0, false, 0.0, false, false, false},
+      {"", false, 0, false, 0.0, false, false, false},
+      {"1e300", false, 0, true, 1e300, true, true, false},
   };
   IntVar i(tk, "test_int", TclObj());
   DoubleVar d(tk, "test_double", TclObj());
@@ -67,7 +74,15 @@ TEST_F(TkLayerTest, VariablesReadAsTheirKind) {
       EXPECT_THROW(d.get(), TclError);
     }
     BoolVar b(tk, "test_bool");
-    if (c.bool_ok) {
+    // What a Tcl script (or a widget) leaves in the variable is read as Tcl reads it.
+    tk.call({"set", b.name(), c.text});
+    if (c.bool_read_ok) {
+      EXPECT_EQ(b.get(), c.as_bool);
+    } else {
+      EXPECT_THROW(b.get(), TclError);
+    }
+    if (c.bool_set_ok) {
+      b.set(!c.as_bool);
       b.set_value(TclObj(c.text));
       EXPECT_EQ(b.get(), c.as_bool);
     } else {
