@@ -44,8 +44,10 @@ struct Kernel {
   int taps = 0;
   std::vector<int> first;           // per output position
   std::vector<std::int16_t> weights;  // output position * taps
-  // The same weights two by two, packed for the 16-bit multiply-add:
-  // output position * pair_count, an odd tap count padded with a zero.
+  // The same weights two by two, packed for the 16-bit multiply-add and
+  // repeated four times (one per channel) so the inner loop loads them
+  // ready-made: (output position * pair_count + pair) * 4, an odd tap count
+  // padded with a zero.
   int pair_count = 0;
   std::vector<std::int32_t> pairs;
 };
@@ -92,13 +94,14 @@ Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
     out[largest] = static_cast<std::int16_t>(out[largest] + (kWeightOne - total));
   }
   kernel.pair_count = (kernel.taps + 1) / 2;
-  kernel.pairs.assign(static_cast<std::size_t>(out_size) * kernel.pair_count, 0);
+  kernel.pairs.assign(static_cast<std::size_t>(out_size) * kernel.pair_count * 4, 0);
   for (int i = 0; i < out_size; ++i) {
     const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * kernel.taps];
     for (int k = 0; k < kernel.taps; ++k) {
       const auto bits = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w[k]));
-      kernel.pairs[static_cast<std::size_t>(i) * kernel.pair_count + k / 2] |=
-          static_cast<std::int32_t>(bits << (16 * (k % 2)));
+      std::int32_t* pair =
+          &kernel.pairs[(static_cast<std::size_t>(i) * kernel.pair_count + k / 2) * 4];
+      for (int c = 0; c < 4; ++c) pair[c] |= static_cast<std::int32_t>(bits << (16 * (k % 2)));
     }
   }
   return kernel;
@@ -124,23 +127,38 @@ void convolve_row(const std::uint8_t* src, int in_width, std::uint8_t* dst, cons
   for (int i = 0; i < out_width; ++i) {
     const int first = kernel.first[i];
     const std::uint8_t* s = src + static_cast<std::size_t>(first) * 4;
-    const std::int32_t* w = &kernel.pairs[static_cast<std::size_t>(i) * pairs];
+    const std::int32_t* w = &kernel.pairs[static_cast<std::size_t>(i) * pairs * 4];
+    auto weight = [w](int k) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + static_cast<std::size_t>(k) * 4));
+    };
     const bool last_pair_fits = first + 2 * pairs <= in_width;
     __m128i acc = _mm_set1_epi32(kRoundHalf);
     const int full = last_pair_fits ? pairs : pairs - 1;
-    for (int k = 0; k < full; ++k) {
+    int k = 0;
+    // Four taps per step where sixteen bytes can be read inside the row:
+    // pixels 0 1 2 3 are reordered to 0 2 1 3 so that one byte interleave
+    // gives both pairs.
+    for (; k + 1 < full && first + 2 * k + 4 <= in_width; k += 2) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k * 8));
+      const __m128i t = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i u = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), weight(k)));
+      acc = _mm_add_epi32(acc,
+                          _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), weight(k + 1)));
+    }
+    for (; k < full; ++k) {
       int a, b;
       std::memcpy(&a, s + k * 8, 4);
       std::memcpy(&b, s + k * 8 + 4, 4);
       const __m128i pix =
           _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(w[k])));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, weight(k)));
     }
     if (full < pairs) {
       int a;
       std::memcpy(&a, s + full * 8, 4);
       const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero), zero);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, _mm_set1_epi32(w[full])));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, weight(full)));
     }
     acc = _mm_srai_epi32(acc, kWeightBits);
     acc = _mm_packs_epi32(acc, acc);
