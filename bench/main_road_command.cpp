@@ -22,6 +22,7 @@
 #include "desktop/gore_app.h"
 #include "desktop/module_startup.h"
 #include "desktop/conversion_values.h"
+#include "desktop/flatten.h"
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
 
@@ -126,15 +127,14 @@ void time_save_stages(const RgbaImage& input, const fs::path& dir) {
   const RgbaImage gores = convert_image(input, ConversionValues{}, /*highres=*/true);
   std::cout << "stage_full_conversion_s=" << seconds_since(start) << '\n';
   start = Clock::now();
-  RgbaImage flat = filled_image(gores.width(), gores.height(), color_from_name("white"));
-  alpha_composite(flat, gores);
-  std::cout << "stage_composite_s=" << seconds_since(start) << '\n';
-  start = Clock::now();
-  const RgbImage rgb = to_rgb(flat);
-  std::cout << "stage_to_rgb_s=" << seconds_since(start) << '\n';
+  const RgbImage rgb = flatten_onto_rgb(gores, color_from_name("white"));
+  std::cout << "stage_flatten_rgb_s=" << seconds_since(start) << '\n';
   start = Clock::now();
   encode_jpeg_file(dir / "stage.jpg", rgb, {300.0, 300.0});
   std::cout << "stage_encode_jpeg_s=" << seconds_since(start) << '\n';
+  start = Clock::now();
+  const RgbaImage flat = flatten_onto(gores, color_from_name("white"));
+  std::cout << "stage_flatten_rgba_s=" << seconds_since(start) << '\n';
   start = Clock::now();
   encode_png_file(dir / "stage.png", flat, {300.0, 300.0});
   std::cout << "stage_encode_png_s=" << seconds_since(start) << '\n';

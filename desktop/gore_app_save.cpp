@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/conversion_values.h"
+#include "desktop/flatten.h"
 #include "desktop/gore_app.h"
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
@@ -25,13 +26,6 @@ bool names_jpeg(const std::string& path) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == "jpg" || ext == "jpeg";
-}
-
-// `gores` over an opaque canvas of `color_name`.
-RgbaImage flattened(const RgbaImage& gores, const std::string& color_name) {
-  RgbaImage canvas = filled_image(gores.width(), gores.height(), color_from_name(color_name));
-  alpha_composite(canvas, gores);
-  return canvas;
 }
 
 }  // namespace
@@ -77,15 +71,13 @@ void GoreApp::save_output_image() {
     std::string bg_color = bg_color_var.get();
     if (names_jpeg(path)) {
       if (bg_color == "transparent") bg_color = "white";
-      RgbaImage flat = flattened(highres_image, bg_color);
-      highres_image = RgbaImage();  // a full-size picture less while the RGB copy is made
-      const RgbImage rgb = to_rgb(flat);
-      flat = RgbaImage();
+      RgbImage rgb = flatten_onto_rgb(highres_image, color_from_name(bg_color));
+      highres_image = RgbaImage();  // a full-size picture less while encoding
       encode_jpeg_file(file, rgb, dpi);
     } else if (bg_color == "transparent") {
       encode_png_file(file, highres_image, dpi);
     } else {
-      const RgbaImage flat = flattened(highres_image, bg_color);
+      RgbaImage flat = flatten_onto(highres_image, color_from_name(bg_color));
       highres_image = RgbaImage();
       encode_png_file(file, flat, dpi);
     }

@@ -1,0 +1,48 @@
+// Flattening in bands must give exactly what the image layer's compositing
+// gives onto a filled canvas, band edges and a last short band included.
+#include "desktop/flatten.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace pelorin {
+namespace {
+
+// Every alpha from 0 to 255 and varied colours.
+RgbaImage varied(int width, int height) {
+  RgbaImage image(width, height);
+  for (std::size_t i = 0; i < image.size_bytes(); ++i) {
+    image.data()[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) % 256);
+  }
+  return image;
+}
+
+TEST(FlattenTest, BandsGiveTheSameAsOneComposite) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {9, 31}, {40, 32}, {17, 33}, {5, 100}, {3, 0}};
+  for (const auto& size : sizes) {
+    for (const Rgba background : {Rgba{255, 255, 255, 255}, Rgba{0, 128, 0, 255}}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " on " +
+                   std::to_string(background.g));
+      const RgbaImage image = varied(size.width, size.height);
+      RgbaImage expected = filled_image(size.width, size.height, background);
+      alpha_composite(expected, image);
+
+      const RgbaImage flat = flatten_onto(image, background);
+      ASSERT_EQ(flat.width(), size.width);
+      ASSERT_EQ(flat.height(), size.height);
+      EXPECT_TRUE(std::equal(flat.data(), flat.data() + flat.size_bytes(), expected.data()));
+
+      const RgbImage rgb = flatten_onto_rgb(image, background);
+      const RgbImage expected_rgb = to_rgb(expected);
+      ASSERT_EQ(rgb.size_bytes(), expected_rgb.size_bytes());
+      EXPECT_TRUE(std::equal(rgb.data(), rgb.data() + rgb.size_bytes(), expected_rgb.data()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelorin
