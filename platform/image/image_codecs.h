@@ -3,6 +3,7 @@
 // Errors: std::runtime_error naming the file (see image_file.h).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,8 +12,9 @@
 namespace pelorin {
 
 struct ImageHeader {
-  int width = 0;
-  int height = 0;
+  // As the file states them; decode_image_file() checks them.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
   std::optional<Dpi> dpi;
   std::optional<TiffResolutionTags> tiff_tags;
 };

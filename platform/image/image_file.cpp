@@ -7,6 +7,7 @@
 
 #include "platform/file/replace_file.h"
 #include "platform/image/image_codecs.h"
+#include "platform/image/pixel_budget.h"
 
 namespace pelorin {
 namespace {
@@ -81,8 +82,9 @@ DecodedImage decode_image_file(const std::filesystem::path& path) {
     case ImageFormat::kJpeg: header = read_jpeg_header(image.file_, image.name_); break;
     case ImageFormat::kTiff: header = read_tiff_header(image.file_, image.name_); break;
   }
-  image.width_ = header.width;
-  image.height_ = header.height;
+  check_image_size(image.name_, header.width, header.height);
+  image.width_ = static_cast<int>(header.width);
+  image.height_ = static_cast<int>(header.height);
   image.dpi_ = header.dpi;
   image.tiff_tags_ = std::move(header.tiff_tags);
   return image;

@@ -166,8 +166,8 @@ class JpegReader {
 
   ImageHeader header() const {
     ImageHeader header;
-    header.width = static_cast<int>(cinfo_.image_width);
-    header.height = static_cast<int>(cinfo_.image_height);
+    header.width = cinfo_.image_width;
+    header.height = cinfo_.image_height;
     if (cinfo_.saw_JFIF_marker && cinfo_.density_unit == 1) {
       header.dpi = Dpi{static_cast<double>(cinfo_.X_density), static_cast<double>(cinfo_.Y_density)};
     } else if (cinfo_.saw_JFIF_marker && cinfo_.density_unit == 2) {

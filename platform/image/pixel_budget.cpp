@@ -18,22 +18,27 @@ std::optional<std::size_t> available_memory_bytes() {
   }
 }
 
-void check_pixel_budget(const std::string& name, long long width, long long height,
-                        std::size_t extra_bytes) {
+void check_image_size(const std::string& name, long long width, long long height) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width < 1 || height < 1) {
     throw std::runtime_error(name + ": invalid image size " + size);
   }
-  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
-    throw std::runtime_error(name + ": image size " + size + " is too large");
-  }
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-  const auto w = static_cast<std::size_t>(width);
-  const auto h = static_cast<std::size_t>(height);
-  if (h > kMax / 4 / w || w * h * 4 > kMax - extra_bytes) {
+  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+      static_cast<std::size_t>(height) > kMax / 4 / static_cast<std::size_t>(width)) {
     throw std::runtime_error(name + ": image size " + size + " is too large");
   }
-  const std::size_t needed = w * h * 4 + extra_bytes;
+}
+
+void check_pixel_budget(const std::string& name, long long width, long long height,
+                        std::size_t extra_bytes) {
+  check_image_size(name, width, height);
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::size_t rgba = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (rgba > std::numeric_limits<std::size_t>::max() - extra_bytes) {
+    throw std::runtime_error(name + ": image size " + size + " is too large");
+  }
+  const std::size_t needed = rgba + extra_bytes;
   const std::optional<std::size_t> available = available_memory_bytes();
   if (available && needed > *available) {
     throw std::runtime_error(name + ": image size " + size + " needs " +

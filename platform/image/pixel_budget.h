@@ -14,8 +14,12 @@ namespace pelorin {
 // none where it cannot be read.
 std::optional<std::size_t> available_memory_bytes();
 
-// Throws unless width, height >= 1, width * height * 4 (+ `extra_bytes` of
-// decoder working memory) fits in size_t and in the memory available now.
+// Throws unless width, height >= 1, each fits an int, and width * height * 4
+// fits in size_t: what any picture of ours must meet.
+void check_image_size(const std::string& name, long long width, long long height);
+
+// check_image_size(), and width * height * 4 (+ `extra_bytes` of decoder
+// working memory) must fit in the memory available now.
 void check_pixel_budget(const std::string& name, long long width, long long height,
                         std::size_t extra_bytes = 0);
 

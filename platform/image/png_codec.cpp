@@ -126,10 +126,8 @@ class PngReader {
 
   ImageHeader header() const {
     ImageHeader header;
-    header.width = static_cast<int>(std::min<png_uint_32>(png_get_image_width(png_, info_),
-                                                          std::numeric_limits<int>::max()));
-    header.height = static_cast<int>(std::min<png_uint_32>(png_get_image_height(png_, info_),
-                                                           std::numeric_limits<int>::max()));
+    header.width = png_get_image_width(png_, info_);
+    header.height = png_get_image_height(png_, info_);
     png_uint_32 x = 0, y = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
     if (png_get_pHYs(png_, info_, &x, &y, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -141,13 +139,15 @@ class PngReader {
   RgbaImage decode() {
     const ImageHeader h = header();
     check_pixel_budget(name_, h.width, h.height);
+    const int width = static_cast<int>(h.width);
+    const int height = static_cast<int>(h.height);
     check(guarded_request_rgba(png_, info_));
-    if (png_get_rowbytes(png_, info_) != static_cast<std::size_t>(h.width) * 4) {
+    if (png_get_rowbytes(png_, info_) != static_cast<std::size_t>(width) * 4) {
       throw std::runtime_error(name_ + ": PNG layout not supported");
     }
-    RgbaImage image = RgbaImage::uninitialized(h.width, h.height);
-    std::vector<png_bytep> rows(h.height);
-    for (int y = 0; y < h.height; ++y) rows[y] = image.row(y);
+    RgbaImage image = RgbaImage::uninitialized(width, height);
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) rows[y] = image.row(y);
     check(guarded_read_image(png_, rows.data()));
     return image;
   }

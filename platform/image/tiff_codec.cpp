@@ -128,8 +128,8 @@ class TiffReader {
     if (!TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h)) {
       fail("no image size");
     }
-    header.width = static_cast<int>(std::min<std::uint32_t>(w, 0x7fffffff));
-    header.height = static_cast<int>(std::min<std::uint32_t>(h, 0x7fffffff));
+    header.width = w;
+    header.height = h;
     const TiffByteSource source{[this](std::uint64_t offset, void* out, std::size_t length) {
                                   return ::pread(input_.fd, out, length, static_cast<off_t>(offset)) ==
                                          static_cast<ssize_t>(length);
@@ -148,7 +148,7 @@ class TiffReader {
     const Layout layout = read_layout();
     const std::uint64_t buffer = TIFFIsTiled(tif_) ? TIFFTileSize64(tif_) : TIFFScanlineSize64(tif_);
     check_pixel_budget(name_, h.width, h.height, layout.direct ? buffer : 0);
-    RgbaImage image = RgbaImage::uninitialized(h.width, h.height);
+    RgbaImage image = RgbaImage::uninitialized(static_cast<int>(h.width), static_cast<int>(h.height));
     if (!layout.direct) {
       read_through_rgba_interface(image);
     } else if (TIFFIsTiled(tif_)) {
