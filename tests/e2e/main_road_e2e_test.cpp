@@ -2,8 +2,8 @@
 // the menu bar by keyboard, Tk's own file dialogs (the path typed into their
 // entry), the message boxes. The program is the build's executable, started
 // in a program directory of its own, with no option or hook for testing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,11 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "desktop/conversion_values.h"
 #include "platform/image/image_file.h"
@@ -53,7 +52,8 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 std::string wait_for_window(const std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string ids = run("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
+    const std::string ids =
+        run("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
     if (!ids.empty()) return ids.substr(0, ids.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -95,7 +95,8 @@ class ProgramProcess {
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -180,9 +181,9 @@ TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
       convert_image(decode_image_file(input).to_rgba(), ConversionValues{}, /*highres=*/true);
   EXPECT_TRUE(std::equal(pixels.data(), pixels.data() + pixels.size_bytes(), expected.data()));
   // 150 and 75 dpi: 5906 and 2953 pixels per metre, as ImageMagick reads them.
-  EXPECT_EQ(run("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " +
-                quoted(saved.string())),
-            "59.06 29.53 PixelsPerCentimeter");
+  EXPECT_EQ(
+      run("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " + quoted(saved.string())),
+      "59.06 29.53 PixelsPerCentimeter");
 
   // The diagnostic lines of the preview and the save, after the engine's own.
   std::ifstream printed(dir / "stdout.txt");
