@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "bench/process_sampler.h"
-#include "desktop/gore_app.h"
-#include "desktop/module_startup.h"
 #include "desktop/conversion_values.h"
 #include "desktop/flatten.h"
+#include "desktop/gore_app.h"
+#include "desktop/module_startup.h"
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
 
@@ -45,8 +45,10 @@ void make_picture(const fs::path& path, int width, int height) {
     const double v = static_cast<double>(y) / height;
     for (int x = 0; x < width; ++x, p += 3) {
       const double u = static_cast<double>(x) / width;
-      const double land = std::sin(u * 17.0 + std::sin(v * 11.0) * 2.0) * std::cos(v * 13.0 + u * 5.0);
-      std::uint32_t h = static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+      const double land =
+          std::sin(u * 17.0 + std::sin(v * 11.0) * 2.0) * std::cos(v * 13.0 + u * 5.0);
+      std::uint32_t h =
+          static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
       h ^= h >> 13;
       const int grain = static_cast<int>(h % 9) - 4;
       auto channel = [&](double base) {
@@ -211,9 +213,12 @@ int run_main_road(int argc, char** argv) {
       bool save = false;
       bool stages = false;
       for (std::size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "--save") save = true;
-        else if (args[i] == "--stages") stages = true;
-        else return usage();
+        if (args[i] == "--save")
+          save = true;
+        else if (args[i] == "--stages")
+          stages = true;
+        else
+          return usage();
       }
       return run_road(caller_path(argv[1]), save, stages);
     }

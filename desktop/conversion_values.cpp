@@ -24,9 +24,8 @@ RgbaImage convert_image(const RgbaImage& image, const ConversionValues& values, 
   }
   const WarpValues& w = values.warp;
   return convert_to_curved_gores_symmetric_cv2_parallel(
-      image, static_cast<int>(values.gores), w.mode, w.strength, w.bias, w.p1, w.p2,
-      w.flat_center, w.slope_width, w.min_row_width, w.invert, w.frequency, w.f_top, w.f_bottom,
-      highres);
+      image, static_cast<int>(values.gores), w.mode, w.strength, w.bias, w.p1, w.p2, w.flat_center,
+      w.slope_width, w.min_row_width, w.invert, w.frequency, w.f_top, w.f_bottom, highres);
 }
 
 }  // namespace pelorin

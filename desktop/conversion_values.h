@@ -7,9 +7,8 @@
 // takes, and whatever the engine raises.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "engine/row_warper.h"
 #include "platform/image/rgba_image.h"

@@ -22,8 +22,7 @@ double tiff_tag_number(const std::optional<TiffTagValue>& tag, const char* name)
     if (rational->denominator == 0) {
       throw std::domain_error(std::string("TIFF tag ") + name + " has denominator 0");
     }
-    return static_cast<double>(rational->numerator) /
-           static_cast<double>(rational->denominator);
+    return static_cast<double>(rational->numerator) / static_cast<double>(rational->denominator);
   }
   return std::get<double>(*tag);
 }
@@ -31,12 +30,13 @@ double tiff_tag_number(const std::optional<TiffTagValue>& tag, const char* name)
 }  // namespace
 
 void GoreApp::select_input_file() {
-  const std::string path = ask_open_file(tk_, {
-                                                  {"Image files", {"*.png", "*.jpg", "*.jpeg", "*.tif", "*.tiff"}},
-                                                  {"PNG", {"*.png"}},
-                                                  {"JPEG", {"*.jpg", "*.jpeg"}},
-                                                  {"TIFF", {"*.tif", "*.tiff"}},
-                                              });
+  const std::string path =
+      ask_open_file(tk_, {
+                             {"Image files", {"*.png", "*.jpg", "*.jpeg", "*.tif", "*.tiff"}},
+                             {"PNG", {"*.png"}},
+                             {"JPEG", {"*.jpg", "*.jpeg"}},
+                             {"TIFF", {"*.tif", "*.tiff"}},
+                         });
   if (path.empty()) return;
 
   const std::filesystem::path file(path);

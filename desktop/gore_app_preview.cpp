@@ -30,8 +30,8 @@ Size fit_within(int width, int height, double bound_width, double bound_height) 
   // Written so that a NaN is refused too.
   if (!(fitted_width >= 1 && fitted_height >= 1)) {
     std::ostringstream message;
-    message << "a picture of " << width << " x " << height << " pixels shrinks to "
-            << fitted_width << " x " << fitted_height << " pixels, which is empty";
+    message << "a picture of " << width << " x " << height << " pixels shrinks to " << fitted_width
+            << " x " << fitted_height << " pixels, which is empty";
     throw std::invalid_argument(message.str());
   }
   return {static_cast<int>(fitted_width), static_cast<int>(fitted_height)};
@@ -87,8 +87,8 @@ void GoreApp::run_conversion() {
     };
     for (const auto& rule : rules) {
       if (rule.passes) continue;
-      show_error(tr_msg("error"), rule.message_key != nullptr ? tr_msg(rule.message_key)
-                                                               : kFrequencyRangeText);
+      show_error(tr_msg("error"),
+                 rule.message_key != nullptr ? tr_msg(rule.message_key) : kFrequencyRangeText);
       output_image.reset();
       return;
     }
@@ -126,16 +126,16 @@ void GoreApp::show_preview(const RgbaImage* image) {
   if (size.width == image->width() && size.height == image->height()) {
     tk_preview = TkPhoto::from_rgba(tk_, *image);
   } else {
-    tk_preview = TkPhoto::from_rgba(
-        tk_, resize(*image, size.width, size.height, ResampleFilter::kBilinear));
+    tk_preview =
+        TkPhoto::from_rgba(tk_, resize(*image, size.width, size.height, ResampleFilter::kBilinear));
   }
   tk_.call({canvas, "delete", "all"});
   tk_.call({canvas, "configure", "-width", size.width, "-height", size.height});
   tk_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", tk_preview->name()});
   const int window_width = std::max(size.width + 40, 980);
   const int window_height = size.height + 130;
-  tk_.call({"wm", "geometry", ".",
-            std::to_string(window_width) + "x" + std::to_string(window_height)});
+  tk_.call(
+      {"wm", "geometry", ".", std::to_string(window_width) + "x" + std::to_string(window_height)});
 }
 
 }  // namespace pelorin

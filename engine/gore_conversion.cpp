@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/debug_switch.h"
@@ -61,7 +62,15 @@ void run_in_threads(std::size_t count, const Job& job) {
   const std::size_t threads =
       std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run_jobs);
+  for (std::size_t t = 1; t < threads; ++t) {
+    // A thread that cannot be had is no error: those running share its jobs,
+    // and leaving here with helpers still running would end the program.
+    try {
+      helpers.emplace_back(run_jobs);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   run_jobs();
   for (std::thread& t : helpers) t.join();
   for (const std::exception_ptr& e : errors) {

@@ -45,7 +45,7 @@ TEST_F(OpenImageTest, ResolutionComesFromTheDpiEntryElseTheTiffTags) {
       {"png_96dpi.png", {kPng96Dpi, kPng96Dpi}, false},
       {"tiff_x0_y300.tif", {300.0, 300.0}, true},
       {"tiff_x600_2_y144.tif", {300.0, 144.0}, false},
-      {"tiff_x600_0.tif", {300.0, 300.0}, false},  // zero denominator
+      {"tiff_x600_0.tif", {300.0, 300.0}, false},   // zero denominator
       {"tiff_x0_no_y.tif", {300.0, 300.0}, false},  // y fails before x is tested
   };
   make_app();

@@ -59,10 +59,16 @@ TEST_F(PreviewTest, RangeRulesAreAppliedInOrderAndTheFirstFailureIsTold) {
     const char* key;  // the box's message key; nullptr for a run that passes
   };
   const Case cases[] = {
-      {"bounds pass", {{"gores_var", "1"}, {"strength_var", "0.01"}, {"bias_var", "-1.0"}}, nullptr},
+      {"bounds pass",
+       {{"gores_var", "1"}, {"strength_var", "0.01"}, {"bias_var", "-1.0"}},
+       nullptr},
       {"upper bounds pass",
-       {{"gores_var", "128"}, {"strength_var", "10.0"}, {"bias_var", "1.0"},
-        {"frequency_var", "10.0"}, {"f_top_var", "0.0"}, {"f_bottom_var", "10.0"}},
+       {{"gores_var", "128"},
+        {"strength_var", "10.0"},
+        {"bias_var", "1.0"},
+        {"frequency_var", "10.0"},
+        {"f_top_var", "0.0"},
+        {"f_bottom_var", "10.0"}},
        nullptr},
       {"gores with a fraction read whole", {{"gores_var", "128.9"}}, nullptr},
       {"gores first", {{"gores_var", "0"}, {"strength_var", "20.0"}}, "gores_range_error"},
@@ -73,12 +79,15 @@ TEST_F(PreviewTest, RangeRulesAreAppliedInOrderAndTheFirstFailureIsTold) {
       {"frequency", {{"frequency_var", "0.0"}}, "frequency must be between 0.01 and 10.0"},
       {"bezier p2", {{"p2_var", "1.5"}}, "bezier_range_error"},
       {"flat centre outside hex_curve", {{"flat_center_var", "1.5"}}, nullptr},
-      {"flat centre", {{"mode_var", "hex_curve"}, {"flat_center_var", "1.5"}},
+      {"flat centre",
+       {{"mode_var", "hex_curve"}, {"flat_center_var", "1.5"}},
        "trapezoid_flat_center_error"},
-      {"slope width", {{"mode_var", "hex_curve"}, {"slope_width_var", "0.0"}},
+      {"slope width",
+       {{"mode_var", "hex_curve"}, {"slope_width_var", "0.0"}},
        "trapezoid_slope_width_error"},
       {"mode compared exactly", {{"mode_var", "hex_curve "}, {"slope_width_var", "0.0"}}, nullptr},
-      {"frustum values in every mode", {{"mode_var", "cos"}, {"f_top_var", "12.0"}},
+      {"frustum values in every mode",
+       {{"mode_var", "cos"}, {"f_top_var", "12.0"}},
        "frustum_param_error_body"},
   };
   make_app();
@@ -109,8 +118,9 @@ TEST_F(PreviewTest, ControlThatIsNoNumberEndsInTheConversionErrorWithTclsText) {
   app->tk().call({"set", "p1_var", "xyz"});  // read later: the bias supplies the text
   app->output_image = RgbaImage(1, 1);
   app->run_conversion();
-  EXPECT_EQ(box_messages(),
-            std::vector<std::string>{conversion_error("expected floating-point number but got \"abc\"")});
+  EXPECT_EQ(
+      box_messages(),
+      std::vector<std::string>{conversion_error("expected floating-point number but got \"abc\"")});
   EXPECT_FALSE(app->output_image);
 }
 

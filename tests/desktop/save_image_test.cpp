@@ -130,7 +130,7 @@ TEST_F(SaveImageTest, CancellingChangesNothing) {
   const auto saves = dialogs.of("tk_getSaveFile");
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].args, (TkInterp::Arguments{"-filetypes", "{PNG *.png} {JPEG {*.jpg *.jpeg}}",
-                                               "-defaultextension", ".png"}));
+                                                "-defaultextension", ".png"}));
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(app->tk().cget(app->save_message_label, "-text"), "earlier text");
 }
@@ -189,7 +189,8 @@ TEST_F(SaveImageTest, NameChoosesTheFormatAndTheBackgroundIsComposited) {
           << "a transparent PNG holds the engine's picture unchanged";
     } else {
       bool opaque = true;
-      for (std::size_t i = 3; i < saved.size_bytes(); i += 4) opaque = opaque && saved.data()[i] == 255;
+      for (std::size_t i = 3; i < saved.size_bytes(); i += 4)
+        opaque = opaque && saved.data()[i] == 255;
       EXPECT_TRUE(opaque);
     }
   }

@@ -2,22 +2,23 @@
 // the menu bar by keyboard, Tk's own file dialogs (the path typed into their
 // entry), the message boxes. The program is the build's executable, started
 // in a program directory of its own, with no option or hook for testing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "desktop/conversion_values.h"
 #include "platform/image/image_file.h"
@@ -51,7 +52,8 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 std::string wait_for_window(const std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string ids = run("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
+    const std::string ids =
+        run("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
     if (!ids.empty()) return ids.substr(0, ids.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -87,10 +89,16 @@ void write_input(const fs::path& path) {
 
 class ProgramProcess {
  public:
-  explicit ProgramProcess(const fs::path& executable) {
+  // Starts `executable` with its standard output going to `output`.
+  ProgramProcess(const fs::path& executable, const fs::path& output) {
     const std::string path = executable.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~ProgramProcess() {
     if (pid_ > 0) {
@@ -127,13 +135,14 @@ TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
   fs::copy(program / "Language", dir / "Language", fs::copy_options::recursive);
   fs::copy_file(program / "pelorin_icon64.ico", dir / "pelorin_icon64.ico");
   fs::copy_file(program / "pelorin", dir / "pelorin");
-  std::ofstream(dir / "config.json") << R"({"language": "en", "bg_color": "transparent"})";
+  std::ofstream(dir / "config.json")
+      << R"({"language": "en", "bg_color": "transparent", "debug": true})";
   const fs::path input = dir / "world.png";
   write_input(input);
   std::ifstream texts(program / "Language" / "messages.json");
   const nlohmann::json en = nlohmann::json::parse(texts).at("en");
 
-  ProgramProcess pelorin(dir / "pelorin");
+  ProgramProcess pelorin(dir / "pelorin", dir / "stdout.txt");
   ASSERT_TRUE(pelorin.started());
   const std::string main_window = wait_for_window("Pelorin");
 
@@ -172,9 +181,31 @@ TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
       convert_image(decode_image_file(input).to_rgba(), ConversionValues{}, /*highres=*/true);
   EXPECT_TRUE(std::equal(pixels.data(), pixels.data() + pixels.size_bytes(), expected.data()));
   // 150 and 75 dpi: 5906 and 2953 pixels per metre, as ImageMagick reads them.
-  EXPECT_EQ(run("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " +
-                quoted(saved.string())),
-            "59.06 29.53 PixelsPerCentimeter");
+  EXPECT_EQ(
+      run("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " + quoted(saved.string())),
+      "59.06 29.53 PixelsPerCentimeter");
+
+  // The diagnostic lines of the preview and the save, after the engine's own.
+  std::ifstream printed(dir / "stdout.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
+  const std::vector<std::string> ours = {
+      "preview処理完了（低解像度）: 960x480",
+      "プレビュー用変換解像度: (960, 480)",
+      "保存用処理完了（高解像度）: 1200x600",
+  };
+  std::vector<std::string> found;
+  bool engine_line_first = false;
+  for (const std::string& line : lines) {
+    if (std::find(ours.begin(), ours.end(), line) != ours.end()) {
+      found.push_back(line);
+    } else if (found.empty() && line.rfind("★補正係数:", 0) == 0) {
+      engine_line_first = true;
+    }
+  }
+  EXPECT_EQ(found, ours);
+  EXPECT_TRUE(engine_line_first) << "the engine's lines come before the preview's";
+
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

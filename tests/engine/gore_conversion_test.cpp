@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +137,34 @@ TEST(AssembleGores, PlacesCorrectedGoresSideBySideAndCutsAtTheRightEdge) {
       }
     }
   }
+}
+
+// With no room for another thread's stack, the calling thread places every
+// gore itself; the result is the same.
+TEST(AssembleGores, GivesTheSameResultWhenNoThreadCanBeStarted) {
+  auto make_gores = [] {
+    std::vector<RgbaImage> gores;
+    for (int k = 0; k < 12; ++k) gores.push_back(test_picture(5 + k % 3, 4));
+    return gores;
+  };
+  const std::vector<int> widths = {6, 5, 7, 6, 5, 7, 6, 5, 7, 6, 5, 1};
+  const RgbaImage expected = assemble_gores(make_gores(), widths, 70, 4);
+  std::vector<RgbaImage> gores = make_gores();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (4u << 20);
+    const rlimit limit{room, room};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    const RgbaImage got = assemble_gores(std::move(gores), widths, 70, 4);
+    ::_exit(same_pixels(got, expected) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
