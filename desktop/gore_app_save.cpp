@@ -44,7 +44,8 @@ void GoreApp::save_output_image() {
     tk_.update();
 
     // Read in the engine's argument order, so the first unreadable control
-    // is the one reported.
+    // is the one reported; the rendering setting is the engine's to refuse,
+    // which it does only once every control has been read.
     ConversionValues values;
     values.gores = gores_var.get();
     WarpValues& v = values.warp;
@@ -55,11 +56,11 @@ void GoreApp::save_output_image() {
     v.p2 = p2_var.get();
     v.flat_center = flat_center_var.get();
     v.slope_width = slope_width_var.get();
-    v.min_row_width = setting_number(min_row_width, "min_row_width");
     v.invert = invert_var.get();
     v.frequency = frequency_var.get();
     v.f_top = f_top_var.get();
     v.f_bottom = f_bottom_var.get();
+    v.min_row_width = setting_number(min_row_width, "min_row_width");
     // A handler that ran in the update may have closed the picture.
     if (!input_image) throw std::runtime_error("no picture is open any more");
     RgbaImage highres_image = convert_image(*input_image, values, /*highres=*/true);

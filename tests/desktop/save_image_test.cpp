@@ -282,6 +282,30 @@ TEST_F(SaveImageTest, ControlsAreReadAtSaveTimeAndNotChecked) {
   }
 }
 
+TEST_F(SaveImageTest, EveryControlIsReadBeforeTheRenderingSettingIsRefused) {
+  const struct {
+    const char* frequency;  // what the last-read spin box holds
+    const char* message;
+  } cases[] = {
+      {"abc", "expected floating-point number but got \"abc\""},
+      {"1.0", "min_row_width is not a number: \"2\""},
+  };
+  dir.write("config.json", R"({"min_row_width": "2"})");
+  make_app();
+  app->input_image = solid(kWidth, kHeight);
+  app->output_image = RgbaImage(1, 1);  // the preview refuses this setting; the save must too
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    app->tk().call({"set", "frequency_var", c.frequency});
+    dialogs.calls.clear();
+    save_as(dir.path() / "m.png");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].option("-title"), app->tr_msg("save_error"));
+    EXPECT_EQ(boxes()[0].option("-message"), c.message);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "m.png"));
+}
+
 TEST_F(SaveImageTest, StatusTextIsOnScreenWhileTheConversionRuns) {
   make_previewed_app();
   std::vector<std::string> seen;
