@@ -4,13 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/debug_switch.h"
 #include "engine/double_text.h"
@@ -97,12 +100,17 @@ void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) 
 
 // Lays the background under the columns the gore covers and pastes the gore
 // there, resampled to `new_width` when that differs, band by band so that
-// the canvas rows are written while they are still in the cache.
-void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x) {
+// the canvas rows are written while they are still in the cache. Of the
+// bands, this does every `parts`-th from band `part` on: the bands are
+// disjoint rows, so parts can run on threads of their own.
+void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x, int part = 0,
+                int parts = 1) {
   if (x >= canvas.width()) return;
   const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + new_width, canvas.width()));
   const int gore_rows = std::min(gore.height(), canvas.height());
-  for (int top = 0; top < gore_rows; top += kBandRows) {
+  for (long long t = static_cast<long long>(part) * kBandRows; t < gore_rows;
+       t += static_cast<long long>(parts) * kBandRows) {
+    const int top = static_cast<int>(t);
     const int rows = std::min(kBandRows, gore_rows - top);
     fill_background(canvas, x, right, top, rows);
     const RgbaImage band = row_band(gore, top, rows);
@@ -112,7 +120,16 @@ void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x) {
       paste_with_alpha_mask(canvas, resize(band, new_width, rows, ResampleFilter::kLanczos), x, top);
     }
   }
-  fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
+  if (part == 0) fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
+}
+
+// Into how many parts to split the placing of a gore: one per processor that
+// no warp task still needs, as many as the gore has bands.
+int placing_parts(const RgbaImage& gore, std::size_t tasks_left) {
+  const long long idle = static_cast<long long>(std::max(1u, sysinfo::logical_processor_count())) -
+                         static_cast<long long>(tasks_left);
+  const long long bands = (static_cast<long long>(gore.height()) + kBandRows - 1) / kBandRows;
+  return static_cast<int>(std::clamp<long long>(std::min(idle, bands), 1, 64));
 }
 
 // Edges 0 ... min(last, num_gores) of `num_gores` segments of `width`.
@@ -143,6 +160,165 @@ std::vector<int> deciding_edges(int width, int num_gores) {
   return edges;
 }
 
+// Warps every segment in a pool of `max_workers` processes and returns the
+// gores in order. `on_gore(i, gore)`, when given, receives each gore on the
+// calling thread as it arrives and may take it; what it leaves is returned.
+std::vector<RgbaImage> warp_segments(
+    const RgbaImage& image, const std::vector<int>& edges, const WarpValues& values,
+    int max_workers, const std::function<void(std::size_t, RgbaImage&)>& on_gore) {
+  const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
+  std::vector<RgbaImage> gores(gore_count);
+  // A gore that cannot be decoded on arrival fails only once every task has
+  // succeeded, the first in gore order, as when all are decoded afterwards.
+  std::vector<std::exception_ptr> decode_errors(gore_count);
+  std::vector<pool::Payload> results;
+  {
+    pool::ProcessPool pool(max_workers);
+    pool.start_workers(gore_count);
+    // While the workers start up, the segments of their first tasks go
+    // straight into shared memory, in parallel: fresh pages cost as much as
+    // the copy. Later segments are cut when their task is handed out, so no
+    // more of them (and of their descriptors) exist at once than needed.
+    const std::size_t first_round =
+        std::min<std::size_t>(gore_count, static_cast<std::size_t>(max_workers));
+    std::vector<pool::Payload> first_tasks(first_round);
+    run_in_threads(first_round, [&](std::size_t i) {
+      first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
+    });
+    pool::ProcessPool::ResultCallback on_result;
+    if (on_gore) {
+      on_result = [&](std::size_t i, pool::Payload& result) {
+        try {
+          gores[i] = decode_gore(std::move(result));
+        } catch (...) {
+          decode_errors[i] = std::current_exception();
+          return;
+        }
+        on_gore(i, gores[i]);
+      };
+    }
+    results = pool.map(
+        kWarpTaskName, gore_count,
+        [&](std::size_t i) {
+          return i < first_round ? std::move(first_tasks[i])
+                                 : encode_warp_task(image, edges[i], edges[i + 1], values);
+        },
+        on_result);
+    pool.close();
+  }
+  for (std::size_t i = 0; i < gore_count; ++i) {
+    if (decode_errors[i]) std::rethrow_exception(decode_errors[i]);
+    if (!on_gore) gores[i] = decode_gore(std::move(results[i]));
+  }
+  return gores;
+}
+
+// Every gore's width, worked out before warping; none when any segment's
+// profile fails: that fails again in its warp task, where it always did.
+std::optional<std::vector<int>> predicted_widths(const std::vector<int>& edges, int height,
+                                                 const WarpValues& values) {
+  std::vector<int> widths;
+  try {
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+      widths.push_back(gore_width(edges[i + 1] - edges[i], height, values));
+    }
+  } catch (...) {
+    return std::nullopt;
+  }
+  return widths;
+}
+
+// Where each gore goes on a canvas `width` wide: the widths added up, cut at
+// the right edge.
+std::vector<int> gore_offsets(const std::vector<int>& widths, int width) {
+  std::vector<int> offsets(widths.size());
+  long long x = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    offsets[i] = static_cast<int>(std::min<long long>(x, width));
+    x += widths[i];
+  }
+  return offsets;
+}
+
+// The columns the gores reach, at most `width`.
+int reached_width(const std::vector<int>& widths, int width) {
+  const long long total = std::accumulate(widths.begin(), widths.end(), 0LL);
+  return static_cast<int>(std::min<long long>(total, width));
+}
+
+// The conversion with the width correction and assembly done while the
+// warping goes on: with every width known up front, each gore is resampled
+// and pasted at its place by a thread of its own as soon as it arrives, and
+// released once placed. Returns nothing, the canvas thrown away, when a gore
+// is not as wide as predicted. Errors propagate once every placing thread has
+// ended: the warping's as warp_segments raises them, then the placing's,
+// the first in gore order.
+std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::vector<int>& edges,
+                                            const WarpValues& values, int max_workers,
+                                            const std::vector<int>& predicted,
+                                            const std::vector<int>& widths) {
+  const int width = image.width();
+  const int height = image.height();
+  const std::size_t count = predicted.size();
+  RgbaImage canvas = RgbaImage::uninitialized(width, height);
+  const std::vector<int> offsets = gore_offsets(widths, width);
+  fill_background(canvas, reached_width(widths, width), width, 0, height);
+
+  bool mismatch = false;
+  std::size_t tasks_left = count;
+  std::vector<RgbaImage> arrived(count);
+  // The parts of each gore still being placed; the last one out releases it.
+  std::vector<std::atomic<int>> parts_left(count);
+  std::vector<std::vector<std::exception_ptr>> errors(count);
+  std::vector<std::pair<std::size_t, int>> waiting;  // parts no thread could be had for
+  auto place = [&](std::size_t i, int part, int parts) {
+    try {
+      place_gore(canvas, arrived[i], widths[i], offsets[i], part, parts);
+    } catch (...) {
+      errors[i][static_cast<std::size_t>(part)] = std::current_exception();
+    }
+    if (parts_left[i].fetch_sub(1) == 1) arrived[i] = RgbaImage();
+  };
+  std::vector<std::thread> placers;
+  // Joins the placing threads however this function is left: a joinable
+  // thread left behind would end the program, and they use the canvas.
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      for (std::thread& t : threads) t.join();
+    }
+  } joiner{placers};
+
+  warp_segments(image, edges, values, max_workers, [&](std::size_t i, RgbaImage& gore) {
+    --tasks_left;
+    if (mismatch || gore.width() != predicted[i]) {
+      mismatch = true;
+      return;
+    }
+    const int parts = placing_parts(gore, tasks_left);
+    arrived[i] = std::move(gore);
+    errors[i].resize(static_cast<std::size_t>(parts));
+    parts_left[i] = parts;
+    for (int part = 0; part < parts; ++part) {
+      try {
+        placers.emplace_back(place, i, part, parts);
+      } catch (const std::system_error&) {
+        waiting.emplace_back(i, part);
+      }
+    }
+  });
+  for (std::thread& t : placers) t.join();
+  placers.clear();
+  if (mismatch) return std::nullopt;
+  for (const auto& [i, part] : waiting) place(i, part, static_cast<int>(errors[i].size()));
+  for (const std::vector<std::exception_ptr>& gore_errors : errors) {
+    for (const std::exception_ptr& e : gore_errors) {
+      if (e) std::rethrow_exception(e);
+    }
+  }
+  return canvas;
+}
+
 }  // namespace
 
 // One gore per thread; gores never overlap, so the threads write disjoint
@@ -153,14 +329,9 @@ std::vector<int> deciding_edges(int width, int num_gores) {
 RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& widths, int width,
                          int height) {
   RgbaImage canvas = RgbaImage::uninitialized(width, height);
-  std::vector<int> offsets(gores.size());
-  long long x = 0;
-  for (std::size_t i = 0; i < gores.size(); ++i) {
-    offsets[i] = static_cast<int>(std::min<long long>(x, width));
-    x += widths[i];
-  }
+  const std::vector<int> offsets = gore_offsets(widths, width);
   // The columns that no gore reaches.
-  fill_background(canvas, static_cast<int>(std::min<long long>(x, width)), width, 0, height);
+  fill_background(canvas, reached_width(widths, width), width, 0, height);
   run_in_threads(gores.size(), [&](std::size_t i) {
     place_gore(canvas, gores[i], widths[i], offsets[i]);
     gores[i] = RgbaImage();
@@ -204,31 +375,20 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
               << std::flush;
   }
 
-  std::vector<RgbaImage> gores;
-  {
-    pool::ProcessPool pool(max_workers);
-    pool.start_workers(gore_count);
-    // While the workers start up, the segments of their first tasks go
-    // straight into shared memory, in parallel: fresh pages cost as much as
-    // the copy. Later segments are cut when their task is handed out, so no
-    // more of them (and of their descriptors) exist at once than needed.
-    const std::size_t first_round = std::min<std::size_t>(gore_count, static_cast<std::size_t>(max_workers));
-    std::vector<pool::Payload> first_tasks(first_round);
-    run_in_threads(first_round, [&](std::size_t i) {
-      first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
-    });
-    std::vector<pool::Payload> results = pool.map(kWarpTaskName, gore_count, [&](std::size_t i) {
-      return i < first_round ? std::move(first_tasks[i])
-                             : encode_warp_task(image, edges[i], edges[i + 1], values);
-    });
-    pool.close();
-    for (pool::Payload& result : results) gores.push_back(decode_gore(std::move(result)));
-  }
-
   std::vector<int> gore_widths;
-  for (const RgbaImage& gore : gores) gore_widths.push_back(gore.width());
-  const WidthCorrection correction = correct_widths(gore_widths, width);
-  RgbaImage result = assemble_gores(std::move(gores), correction.widths, width, height);
+  WidthCorrection correction;
+  std::optional<RgbaImage> result;
+  if (const std::optional<std::vector<int>> predicted = predicted_widths(edges, height, values)) {
+    correction = correct_widths(*predicted, width);
+    result = convert_overlapped(image, edges, values, max_workers, *predicted, correction.widths);
+    if (result) gore_widths = *predicted;
+  }
+  if (!result) {
+    std::vector<RgbaImage> gores = warp_segments(image, edges, values, max_workers, nullptr);
+    for (const RgbaImage& gore : gores) gore_widths.push_back(gore.width());
+    correction = correct_widths(gore_widths, width);
+    result = assemble_gores(std::move(gores), correction.widths, width, height);
+  }
 
   if (engine_debug()) {
     std::vector<int> segment_widths;
@@ -243,13 +403,13 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
           << "合計ゴア幅: " << segment_total << '\n'
           << "ゴアごとの出力幅: " << list_text(gore_widths) << '\n'
           << "合計再構成幅: " << raw_total << '\n'
-          << "変換後画像の幅: " << result.width() << '\n'
+          << "変換後画像の幅: " << result->width() << '\n'
           << "★補正前 幅合計: " << raw_total << '\n'
-          << "★補正後 幅合計: " << result.width() << '\n'
+          << "★補正後 幅合計: " << result->width() << '\n'
           << "★補正係数: " << shortest_double_text(correction.scale_correction) << '\n';
     std::cout << lines.str() << std::flush;
   }
-  return result;
+  return std::move(*result);
 }
 
 }  // namespace pelorin

@@ -24,8 +24,9 @@ namespace pelorin {
 // worker cannot start or ends early; get_max_workers' operating-system
 // errors. A negative num_gores gives the bare canvas.
 // Threads: blocks the calling thread until the result is there. The width
-// correction and assembly use short-lived threads, one gore each, all joined
-// before the call returns.
+// correction and assembly use short-lived threads, started for each gore as
+// it arrives (its widths are known before warping), all joined before the
+// call returns.
 RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
     const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
     double p1, double p2, double flat_center = 0.5, double slope_width = 0.3,

@@ -131,6 +131,32 @@ class RowBatcher {
   std::vector<std::uint8_t> resized_;
 };
 
+// The cleaned and clipped profile of a gore `height` rows tall and the width
+// of its canvas, which the widest row decides. The warper and the width
+// prediction both come here, so a predicted width is the warped one.
+struct GoreProfile {
+  std::vector<double> scales;
+  int canvas_width = 1;
+};
+
+GoreProfile gore_profile(int width, int height, std::string_view mode, double strength,
+                         double bias, double p1, double p2, double flat_center,
+                         double slope_width, bool invert, double frequency, double f_top,
+                         double f_bottom) {
+  if (width == 0) {
+    throw std::invalid_argument("cannot warp an empty segment (0 x " + std::to_string(height) +
+                                " pixels)");
+  }
+  GoreProfile profile;
+  // No rows ask for any width: the narrowest canvas.
+  if (height == 0) return profile;
+  profile.scales = warp_curve_np(row_positions(height), mode, strength, bias, p1, p2,
+                                 flat_center, slope_width, invert, frequency, f_top, f_bottom);
+  const double max_scale = clean_and_clip(profile.scales, mode == "frustum" ? 0.0 : 0.001);
+  profile.canvas_width = std::max(1, truncated_width(width, max_scale));
+  return profile;
+}
+
 }  // namespace
 
 RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
@@ -138,23 +164,15 @@ RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string
                                      double flat_center, double slope_width,
                                      double min_row_width, bool invert, double frequency,
                                      double f_top, double f_bottom) {
-  const int width = image_segment.width();
   const int height = image_segment.height();
-  if (width == 0) {
-    throw std::invalid_argument("cannot warp an empty segment (0 x " + std::to_string(height) +
-                                " pixels)");
-  }
-  // No rows ask for any width: the narrowest canvas.
-  if (height == 0) return RgbaImage(1, 0);
+  GoreProfile profile = gore_profile(image_segment.width(), height, mode, strength, bias, p1, p2,
+                                     flat_center, slope_width, invert, frequency, f_top, f_bottom);
+  RgbaImage warped(profile.canvas_width, height);
+  if (height == 0) return warped;
 
-  const std::vector<double> y_norm = row_positions(height);
-  std::vector<double> scales = warp_curve_np(y_norm, mode, strength, bias, p1, p2, flat_center,
-                                             slope_width, invert, frequency, f_top, f_bottom);
+  const std::vector<double>& scales = profile.scales;
+  const int width = image_segment.width();
   const bool frustum = mode == "frustum";
-  const double max_scale = clean_and_clip(scales, frustum ? 0.0 : 0.001);
-  const int max_row_width = std::max(1, truncated_width(width, max_scale));
-  RgbaImage warped(max_row_width, height);
-
   const std::vector<int> widths = row_widths(width, scales, frustum, min_row_width);
   // Drawn rows grouped by width, top to bottom within a width.
   std::vector<int> order;
@@ -179,6 +197,12 @@ RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string
     first = last;
   }
   return warped;
+}
+
+int gore_width(int segment_width, int height, const WarpValues& v) {
+  return gore_profile(segment_width, height, v.mode, v.strength, v.bias, v.p1, v.p2,
+                      v.flat_center, v.slope_width, v.invert, v.frequency, v.f_top, v.f_bottom)
+      .canvas_width;
 }
 
 RgbaImage _warp_worker(const WarpTask& args) {

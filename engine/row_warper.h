@@ -45,6 +45,11 @@ RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string
                                      double frequency = 1.0, double f_top = 1.0,
                                      double f_bottom = 1.0);
 
+// The width of the gore that warp_to_gore_symmetric_cv2 makes of a segment of
+// `segment_width` x `height` pixels with `values`, worked out without warping.
+// Throws what the warper throws for such a segment before it draws a row.
+int gore_width(int segment_width, int height, const WarpValues& values);
+
 // The task function that conversion workers run: warp_to_gore_symmetric_cv2 of
 // the task's segment and values.
 RgbaImage _warp_worker(const WarpTask& args);

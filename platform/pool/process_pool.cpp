@@ -124,7 +124,8 @@ void ProcessPool::start_workers(std::size_t tasks) {
 }
 
 std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
-                                      const std::function<Payload(std::size_t)>& make_task) {
+                                      const std::function<Payload(std::size_t)>& make_task,
+                                      const ResultCallback& on_result) {
   std::vector<std::optional<Payload>> results(count);
   std::vector<std::exception_ptr> errors(count);
   std::size_t next = 0;
@@ -176,6 +177,7 @@ std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
         result.block.close_fd();
       }
       results[index] = std::move(result);
+      if (on_result) on_result(index, *results[index]);
     } else {
       const auto error_kind = reader.get<wire::ErrorKind>();
       errors[index] = wire::rebuild_exception(error_kind, reader.get_text());

@@ -44,8 +44,15 @@ class ProcessPool {
   // the results, result i from task i. make_task(i) is called just before task
   // i is handed to a worker, so bulk task data exists only while it is needed.
   // Once a task has failed, no further task is started.
+  // on_result(i, result), when given, runs on the calling thread as each
+  // result arrives, in whatever order they come; what it leaves in `result`
+  // (it may move it out) is result i of the returned list. It is not called
+  // for failed tasks. An exception from it ends the map as a pool error does:
+  // the pool is closed and it propagates.
+  using ResultCallback = std::function<void(std::size_t, Payload&)>;
   std::vector<Payload> map(std::string_view name, std::size_t count,
-                           const std::function<Payload(std::size_t)>& make_task);
+                           const std::function<Payload(std::size_t)>& make_task,
+                           const ResultCallback& on_result = nullptr);
 
   // Ends every worker and waits for it; idempotent, never throws.
   void close() noexcept;

@@ -287,5 +287,65 @@ TEST(RowWarper, WorkerPassesEveryWarpValueInItsPlace) {
   }
 }
 
+TEST(RowWarper, PredictedWidthIsTheWarpedGoresWidth) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // As in RowWidthRules, the varied values stand apart from WarpValues itself.
+  struct Case {
+    const char* mode;
+    int width;
+    int height;
+    double strength = 1.0;
+    double bias = 0.0;
+    bool invert = false;
+    double f_top = 1.0;
+    double f_bottom = 1.0;
+  };
+  const Case cases[] = {
+      {"cos", 37, 20},
+      {"cos", 37, 21, 1.0, 0.0, true},
+      {"sharp", 50, 13, 2.5},
+      {"bulge", 23, 40, 0.5, 0.2},
+      {"linear", 64, 9},
+      {"exp", 31, 17, 1.5},
+      {"sin", 40, 11},
+      {"tri_curve", 29, 16},
+      {"hex_curve", 29, 16, 1.5, -0.1},
+      {"none", 19, 5, 1.0, 0.0, true},
+      {"frustum", 10, 6, 1.0, 0.0, false, 2.5, 3.0},
+      {"frustum", 10, 6, 1.0, 0.0, false, 0.3, 1.7},
+      {"frustum", 10, 4, 1.0, 0.0, false, 0.0, 0.0},
+      {"frustum", 10, 4, 1.0, 0.0, true, 3.0, 3.0},
+      {"frustum", 10, 4, 1.0, 0.0, false, kNaN, kInf},
+      {"frustum", 10, 4, 1.0, 0.0, false, -kInf, 0.5},
+      {"cos", 15, 8, kNaN},
+      {"cos", 15, 8, kInf},
+      {"cos", 15, 8, -kInf, kNaN},
+      {"sharp", 15, 8, 1.0, kInf},
+      {"cos", 25, 1},
+      {"frustum", 25, 1, 1.0, 0.0, false, 1.8, 0.2},
+      {"exp", 1, 1},
+      {"cos", 5, 0},
+      {"no_such_mode", 12, 7},
+  };
+  for (const Case& c : cases) {
+    WarpValues v;
+    v.mode = c.mode;
+    v.strength = c.strength;
+    v.bias = c.bias;
+    v.invert = c.invert;
+    v.f_top = c.f_top;
+    v.f_bottom = c.f_bottom;
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height) + " strength " + std::to_string(c.strength));
+    EXPECT_EQ(gore_width(c.width, c.height, v), warp(random_segment(c.width, c.height, 5), v).width());
+  }
+  // What the warper refuses before it draws, the prediction refuses alike.
+  EXPECT_THROW(gore_width(0, 4, {}), std::invalid_argument);
+  WarpValues doubled;
+  doubled.mode = "frustum";
+  doubled.f_top = doubled.f_bottom = 2.0;
+  EXPECT_THROW(gore_width(1 << 30, 1, doubled), std::length_error);
+}
+
 }  // namespace
 }  // namespace pelorin

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/pool/byte_stream.h"
 #include "platform/pool/pool_error.h"
@@ -106,6 +108,57 @@ TEST(ProcessPool, GivesResultsInTaskOrderFromNoMoreWorkersThanNeeded) {
     EXPECT_EQ(pool.max_workers(), c.max_workers);
   }
   EXPECT_THROW(ProcessPool(0), std::invalid_argument);
+}
+
+TEST(ProcessPool, HandsEachResultToTheCallbackAsItArrives) {
+  ProcessPool pool(3);
+  std::vector<std::size_t> seen;
+  // Later tasks finish first; the callback takes task 1's result and marks the others.
+  const auto results = pool.map(
+      "sleep_then_echo", 3,
+      [](std::size_t i) { return timed(static_cast<int>((3 - i) * 100), "task " + std::to_string(i)); },
+      [&](std::size_t i, Payload& result) {
+        EXPECT_EQ(result.bytes, "task " + std::to_string(i));
+        seen.push_back(i);
+        if (i == 1) {
+          Payload taken = std::move(result);
+          result = Payload{};
+        } else {
+          result.bytes += " seen";
+        }
+      });
+  EXPECT_EQ(seen, (std::vector<std::size_t>{2, 1, 0}));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].bytes, "task 0 seen");
+  EXPECT_EQ(results[1].bytes, "");
+  EXPECT_EQ(results[2].bytes, "task 2 seen");
+  pool.close();
+
+  // Failed tasks never reach it, and the first failure in task order still wins.
+  ProcessPool failing(4);
+  seen.clear();
+  try {
+    failing.map(
+        "sleep_then_fail", 4,
+        [](std::size_t i) {
+          return i == 1 ? timed(200, "task 1 failed") : timed(0, i == 3 ? "task 3 failed" : "");
+        },
+        [&](std::size_t i, Payload&) { seen.push_back(i); });
+    FAIL() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "task 1 failed");
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 2}));
+  EXPECT_TRUE(no_child_left());
+
+  // An error of its own ends the map with the pool closed.
+  ProcessPool throwing(2);
+  EXPECT_THROW(throwing.map(
+                   "echo", 2, [](std::size_t) { return Payload{"x", {}}; },
+                   [](std::size_t, Payload&) { throw std::runtime_error("callback failed"); }),
+               std::runtime_error);
+  EXPECT_TRUE(no_child_left());
 }
 
 TEST(ProcessPool, CarriesSharedBlocksBothWays) {
