@@ -27,15 +27,10 @@
 #include "platform/image/compose.h"
 #include "platform/pool/process_pool.h"
 #include "platform/pool/worker_start.h"
+#include "bench/bench_clock.h"
 
 namespace pelorin::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // One conversion taken apart into its stages, each timed: the cut into
 // shared memory (a thread per segment, as the entry does), the pool (worker

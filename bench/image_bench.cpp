@@ -19,6 +19,7 @@
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
 #include "platform/image/resample.h"
+#include "bench/bench_clock.h"
 
 extern char** environ;
 
@@ -26,12 +27,6 @@ namespace pelorin::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Something like a map: smooth colour fields with fine detail, so the
 // encoders work about as hard as on a real picture.
 RgbaImage synthetic_map(int width, int height) {

@@ -25,17 +25,12 @@
 #include "desktop/module_startup.h"
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
+#include "bench/bench_clock.h"
 
 namespace pelorin::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A map-like picture: broad smooth colour fields with fine texture, so that
 // it compresses about as well as a real world map does.
 void make_picture(const fs::path& path, int width, int height) {

@@ -6,6 +6,7 @@
 
 #include "bench/warp_options.h"
 #include "engine/row_warper.h"
+#include "bench/bench_clock.h"
 
 namespace pelorin::bench {
 
@@ -14,12 +15,12 @@ int run_warp(int argc, char** argv) {
     const WarpOptions o = parse_warp_options(argc, argv);
     const RgbaImage image = load_input(o);
     const WarpValues& v = o.values;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const RgbaImage gore = warp_to_gore_symmetric_cv2(image, v.mode, v.strength, v.bias, v.p1, v.p2,
                                                       v.flat_center, v.slope_width, v.min_row_width,
                                                       v.invert, v.frequency, v.f_top, v.f_bottom);
     std::cout << "wall_s="
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              << seconds_since(start)
               << '\n'
               << "gore_width=" << gore.width() << '\n';
     save_output(o, gore);

@@ -3,6 +3,8 @@
 // leave an earlier file as it was.
 #include <gtest/gtest.h>
 
+#include "tests/command_output.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,21 +36,11 @@ RgbaImage solid(int width, int height) {
   return image;
 }
 
-// What a command prints on standard output.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+using testing_support::command_output;
 
 // The resolution as ImageMagick reads it: "x y unit".
 std::string resolution_of(const std::string& path) {
-  return output_of("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' '" + path + "'");
+  return command_output("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' '" + path + "'");
 }
 
 std::string read_file(const fs::path& path) {

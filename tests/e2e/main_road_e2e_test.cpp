@@ -22,6 +22,7 @@
 
 #include "desktop/conversion_values.h"
 #include "platform/image/image_file.h"
+#include "tests/command_output.h"
 
 extern char** environ;
 
@@ -33,17 +34,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1200;
 constexpr int kHeight = 600;
 
-// Standard output of a command line made of fixed words and test paths.
-std::string run(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ::pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
+using testing_support::command_output;
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -53,7 +44,7 @@ std::string wait_for_window(const std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string ids =
-        run("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
+        command_output("xdotool search --name " + quoted("^" + name + "$") + " 2>/dev/null");
     if (!ids.empty()) return ids.substr(0, ids.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -63,12 +54,12 @@ std::string wait_for_window(const std::string& name) {
 
 void keys_to(const std::string& window, const std::string& keys) {
   ASSERT_FALSE(window.empty());
-  run("xdotool windowfocus --sync " + window + " key --delay 50 " + keys);
+  command_output("xdotool windowfocus --sync " + window + " key --delay 50 " + keys);
 }
 
 void type_to(const std::string& window, const std::string& text) {
   ASSERT_FALSE(window.empty());
-  run("xdotool windowfocus --sync " + window + " type --delay 5 " + quoted(text));
+  command_output("xdotool windowfocus --sync " + window + " type --delay 5 " + quoted(text));
 }
 
 // A picture with a gradient and a transparent band, 150 x 75 dpi, written
@@ -126,7 +117,7 @@ class ProgramProcess {
 
 TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under the test command's Xvfb";
-  ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is needed";
+  ASSERT_FALSE(command_output("command -v xdotool").empty()) << "xdotool is needed";
 
   const fs::path program(PELORIN_PROGRAM_DIR);
   const fs::path dir = fs::temp_directory_path() / ("pelorin_e2e_" + std::to_string(::getpid()));
@@ -154,7 +145,7 @@ TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
   const std::string previewed = wait_for_window("Pelorin - world.png");
   ASSERT_EQ(previewed, main_window);
   fs::create_directories(PELORIN_ARTEFACT_DIR);
-  run("import -window " + main_window + " " +
+  command_output("import -window " + main_window + " " +
       quoted(PELORIN_ARTEFACT_DIR "/main_road_preview.png"));
 
   // File > Save Gore Image (the second entry); the dialog adds ".png".
@@ -182,7 +173,7 @@ TEST(MainRoadEndToEnd, OpenPreviewAndSaveInTheRealWindow) {
   EXPECT_TRUE(std::equal(pixels.data(), pixels.data() + pixels.size_bytes(), expected.data()));
   // 150 and 75 dpi: 5906 and 2953 pixels per metre, as ImageMagick reads them.
   EXPECT_EQ(
-      run("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " + quoted(saved.string())),
+      command_output("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' " + quoted(saved.string())),
       "59.06 29.53 PixelsPerCentimeter");
 
   // The diagnostic lines of the preview and the save, after the engine's own.
