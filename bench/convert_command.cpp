@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/process_sampler.h"
@@ -25,6 +24,7 @@
 #include "engine/warp_task_codec.h"
 #include "engine/worker_count.h"
 #include "platform/image/compose.h"
+#include "platform/parallel/parallel_for.h"
 #include "platform/pool/process_pool.h"
 #include "platform/pool/worker_start.h"
 #include "bench/bench_clock.h"
@@ -33,7 +33,7 @@ namespace pelorin::bench {
 namespace {
 
 // One conversion taken apart into its stages, each timed: the cut into
-// shared memory (a thread per segment, as the entry does), the pool (worker
+// shared memory (a thread per segment), the pool (worker
 // start, transport both ways and the warps), closing it, adopting the gores,
 // and correction with assembly. Then every warp again in this process, one at
 // a time, for the warping's own cost.
@@ -42,13 +42,9 @@ void time_stages(const RgbaImage& image, const WarpOptions& o) {
   const std::size_t count = edges.empty() ? 0 : edges.size() - 1;
   auto start = Clock::now();
   std::vector<pool::Payload> tasks(count);
-  {
-    std::vector<std::thread> cutters;
-    for (std::size_t i = 0; i < count; ++i) {
-      cutters.emplace_back([&, i] { tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], o.values); });
-    }
-    for (std::thread& t : cutters) t.join();
-  }
+  parallel::parallel_for(
+      count, [&](std::size_t i) { tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], o.values); },
+      count);
   std::cout << "stage_cut_s=" << seconds_since(start) << '\n';
   const double cpu_before = cpu_seconds(RUSAGE_CHILDREN);
   start = Clock::now();

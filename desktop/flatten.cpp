@@ -1,11 +1,8 @@
 #include "desktop/flatten.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <functional>
-#include <thread>
-#include <vector>
+
+#include "platform/parallel/parallel_for.h"
 
 namespace pelorin {
 
@@ -19,25 +16,6 @@ void keep_pixels(std::uint8_t*, std::size_t, void*) {}
 RgbaImage band_view(const RgbaImage& image, int top, int rows) {
   return RgbaImage::adopt(image.width(), rows, const_cast<std::uint8_t*>(image.row(top)),
                           keep_pixels, nullptr);
-}
-
-// Calls work(top, rows) for every band of `height` rows, bands shared out
-// over the cores.
-void for_each_band(int height, const std::function<void(int top, int rows)>& work) {
-  const int bands = (height + kBandRows - 1) / kBandRows;
-  const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(bands, 1));
-  std::atomic<int> next{0};
-  auto run = [&] {
-    for (int band = next++; band < bands; band = next++) {
-      const int top = band * kBandRows;
-      work(top, std::min(kBandRows, height - top));
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) helpers.emplace_back(run);
-  run();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // `rows` rows of `image` from `top`, composited onto `background` into `canvas`
@@ -55,7 +33,7 @@ void flatten_band(const RgbaImage& image, int top, int rows, const RgbaImage& ba
 RgbaImage flatten_onto(const RgbaImage& image, Rgba background) {
   RgbaImage result = RgbaImage::uninitialized(image.width(), image.height());
   const RgbaImage background_row = filled_image(image.width(), 1, background);
-  for_each_band(image.height(), [&](int top, int rows) {
+  parallel::parallel_for_bands(image.height(), kBandRows, [&](int top, int rows) {
     RgbaImage canvas = band_view(result, top, rows);
     flatten_band(image, top, rows, background_row, canvas);
   });
@@ -65,7 +43,7 @@ RgbaImage flatten_onto(const RgbaImage& image, Rgba background) {
 RgbImage flatten_onto_rgb(const RgbaImage& image, Rgba background) {
   RgbImage result = RgbImage::uninitialized(image.width(), image.height());
   const RgbaImage background_row = filled_image(image.width(), 1, background);
-  for_each_band(image.height(), [&](int top, int rows) {
+  parallel::parallel_for_bands(image.height(), kBandRows, [&](int top, int rows) {
     RgbaImage canvas = RgbaImage::uninitialized(image.width(), rows);
     flatten_band(image, top, rows, background_row, canvas);
     const RgbImage rgb = to_rgb(canvas);

@@ -2,7 +2,8 @@
 // image layer's "source over" compositing, run in bands of rows on every core
 // so that a full-size world map is flattened in a fraction of a second.
 //
-// Threads: starts and joins its own threads within each call.
+// Threads: starts and joins its own threads within each call; with no
+// thread to be had, the calling thread does it all.
 // Errors: std::bad_alloc; nothing else.
 #pragma once
 

@@ -11,8 +11,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "engine/debug_switch.h"
@@ -22,6 +20,8 @@
 #include "engine/worker_count.h"
 #include "platform/image/compose.h"
 #include "platform/image/resample.h"
+#include "platform/parallel/parallel_for.h"
+#include "platform/parallel/task_group.h"
 #include "platform/pool/process_pool.h"
 #include "platform/sysinfo/system_info.h"
 
@@ -46,40 +46,8 @@ std::string list_text(const std::vector<int>& values) {
 
 constexpr Rgba kBackground{255, 255, 255, 0};
 
-// Runs job(0) ... job(count - 1) on up to one thread per job (the calling
-// thread among them), all joined before it returns; then raises the error of
-// the lowest failing index, if any.
-template <typename Job>
-void run_in_threads(std::size_t count, const Job& job) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> errors(count);
-  auto run_jobs = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      try {
-        job(i);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    // A thread that cannot be had is no error: those running share its jobs,
-    // and leaving here with helpers still running would end the program.
-    try {
-      helpers.emplace_back(run_jobs);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  run_jobs();
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& e : errors) {
-    if (e) std::rethrow_exception(e);
-  }
-}
+// The most parts one gore's placing is split into.
+constexpr int kMaxPlacingParts = 64;
 
 // The rows [top, top + rows) of `image` as an image that borrows its pixels.
 RgbaImage row_band(RgbaImage& image, int top, int rows) {
@@ -129,7 +97,7 @@ int placing_parts(const RgbaImage& gore, std::size_t tasks_left) {
   const long long idle = static_cast<long long>(std::max(1u, sysinfo::logical_processor_count())) -
                          static_cast<long long>(tasks_left);
   const long long bands = (static_cast<long long>(gore.height()) + kBandRows - 1) / kBandRows;
-  return static_cast<int>(std::clamp<long long>(std::min(idle, bands), 1, 64));
+  return static_cast<int>(std::clamp<long long>(std::min(idle, bands), 1, kMaxPlacingParts));
 }
 
 // Edges 0 ... min(last, num_gores) of `num_gores` segments of `width`.
@@ -182,7 +150,7 @@ std::vector<RgbaImage> warp_segments(
     const std::size_t first_round =
         std::min<std::size_t>(gore_count, static_cast<std::size_t>(max_workers));
     std::vector<pool::Payload> first_tasks(first_round);
-    run_in_threads(first_round, [&](std::size_t i) {
+    parallel::parallel_for(first_round, [&](std::size_t i) {
       first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
     });
     pool::ProcessPool::ResultCallback on_result;
@@ -269,25 +237,9 @@ std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::v
   std::vector<RgbaImage> arrived(count);
   // The parts of each gore still being placed; the last one out releases it.
   std::vector<std::atomic<int>> parts_left(count);
-  std::vector<std::vector<std::exception_ptr>> errors(count);
-  std::vector<std::pair<std::size_t, int>> waiting;  // parts no thread could be had for
-  auto place = [&](std::size_t i, int part, int parts) {
-    try {
-      place_gore(canvas, arrived[i], widths[i], offsets[i], part, parts);
-    } catch (...) {
-      errors[i][static_cast<std::size_t>(part)] = std::current_exception();
-    }
-    if (parts_left[i].fetch_sub(1) == 1) arrived[i] = RgbaImage();
-  };
-  std::vector<std::thread> placers;
-  // Joins the placing threads however this function is left: a joinable
-  // thread left behind would end the program, and they use the canvas.
-  struct Joiner {
-    std::vector<std::thread>& threads;
-    ~Joiner() {
-      for (std::thread& t : threads) t.join();
-    }
-  } joiner{placers};
+  // Last, so that however this function is left its threads are joined
+  // before what they use goes.
+  parallel::TaskGroup placers;
 
   warp_segments(image, edges, values, max_workers, [&](std::size_t i, RgbaImage& gore) {
     --tasks_left;
@@ -297,25 +249,17 @@ std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::v
     }
     const int parts = placing_parts(gore, tasks_left);
     arrived[i] = std::move(gore);
-    errors[i].resize(static_cast<std::size_t>(parts));
     parts_left[i] = parts;
     for (int part = 0; part < parts; ++part) {
-      try {
-        placers.emplace_back(place, i, part, parts);
-      } catch (const std::system_error&) {
-        waiting.emplace_back(i, part);
-      }
+      // Errors rank in gore order, then part order.
+      placers.run(i * kMaxPlacingParts + static_cast<std::size_t>(part), [&, i, part, parts] {
+        place_gore(canvas, arrived[i], widths[i], offsets[i], part, parts);
+        if (parts_left[i].fetch_sub(1) == 1) arrived[i] = RgbaImage();
+      });
     }
   });
-  for (std::thread& t : placers) t.join();
-  placers.clear();
   if (mismatch) return std::nullopt;
-  for (const auto& [i, part] : waiting) place(i, part, static_cast<int>(errors[i].size()));
-  for (const std::vector<std::exception_ptr>& gore_errors : errors) {
-    for (const std::exception_ptr& e : gore_errors) {
-      if (e) std::rethrow_exception(e);
-    }
-  }
+  placers.wait();
   return canvas;
 }
 
@@ -332,7 +276,7 @@ RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& w
   const std::vector<int> offsets = gore_offsets(widths, width);
   // The columns that no gore reaches.
   fill_background(canvas, reached_width(widths, width), width, 0, height);
-  run_in_threads(gores.size(), [&](std::size_t i) {
+  parallel::parallel_for(gores.size(), [&](std::size_t i) {
     place_gore(canvas, gores[i], widths[i], offsets[i]);
     gores[i] = RgbaImage();
   });

@@ -1,11 +1,16 @@
 // Flattening in bands must give exactly what the image layer's compositing
-// gives onto a filled canvas, band edges and a last short band included.
+// gives onto a filled canvas, band edges and a last short band included,
+// whether the bands get threads of their own or the calling thread does
+// them all (a thread that could not start once ended the program).
 #include "desktop/flatten.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+
+#include "platform/parallel/thread_start.h"
 
 namespace pelorin {
 namespace {
@@ -19,7 +24,7 @@ RgbaImage varied(int width, int height) {
   return image;
 }
 
-TEST(FlattenTest, BandsGiveTheSameAsOneComposite) {
+void expect_bands_give_one_composite() {
   const struct {
     int width, height;
   } sizes[] = {{1, 1}, {9, 31}, {40, 32}, {17, 33}, {5, 100}, {3, 0}};
@@ -41,6 +46,24 @@ TEST(FlattenTest, BandsGiveTheSameAsOneComposite) {
       ASSERT_EQ(rgb.size_bytes(), expected_rgb.size_bytes());
       EXPECT_TRUE(std::equal(rgb.data(), rgb.data() + rgb.size_bytes(), expected_rgb.data()));
     }
+  }
+}
+
+TEST(FlattenTest, BandsGiveTheSameAsOneComposite) {
+  using Failure = parallel::ThreadStartLimit::Failure;
+  const struct {
+    const char* name;
+    std::optional<int> allowed;
+    Failure failure;
+  } starts[] = {{"threads start", std::nullopt, Failure::kNoThreads},
+                {"no thread starts", 0, Failure::kNoThreads},
+                {"no memory for a thread", 0, Failure::kOutOfMemory},
+                {"one thread starts", 1, Failure::kNoThreads}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    std::optional<parallel::ThreadStartLimit> limit;
+    if (start.allowed) limit.emplace(*start.allowed, start.failure);
+    expect_bands_give_one_composite();
   }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/worker_count.h"
 #include "platform/image/compose.h"
 #include "platform/image/resample.h"
+#include "platform/parallel/thread_start.h"
 #include "platform/pool/pool_error.h"
 #include "platform/sysinfo/system_info.h"
 
@@ -139,14 +140,16 @@ TEST(AssembleGores, PlacesCorrectedGoresSideBySideAndCutsAtTheRightEdge) {
   }
 }
 
+// Twelve small gores, 5 to 7 columns wide, 4 rows.
+std::vector<RgbaImage> make_gores() {
+  std::vector<RgbaImage> gores;
+  for (int k = 0; k < 12; ++k) gores.push_back(test_picture(5 + k % 3, 4));
+  return gores;
+}
+
 // With no room for another thread's stack, the calling thread places every
 // gore itself; the result is the same.
 TEST(AssembleGores, GivesTheSameResultWhenNoThreadCanBeStarted) {
-  auto make_gores = [] {
-    std::vector<RgbaImage> gores;
-    for (int k = 0; k < 12; ++k) gores.push_back(test_picture(5 + k % 3, 4));
-    return gores;
-  };
   const std::vector<int> widths = {6, 5, 7, 6, 5, 7, 6, 5, 7, 6, 5, 1};
   const RgbaImage expected = assemble_gores(make_gores(), widths, 70, 4);
   std::vector<RgbaImage> gores = make_gores();
@@ -227,6 +230,32 @@ TEST(GoreConversion, MatchesTheConversionDoneByHandForEveryWorkerCount) {
     }
   }
   EXPECT_TRUE(same_pixels(image, original));
+}
+
+// The cut, the width correction and the placing fan out over threads; with
+// none or few to be had, the calling thread does the rest, with the same
+// result (once, a thread that could not start ended the program).
+TEST(GoreConversion, ThreadsThatCannotStartChangeNothing) {
+  const RgbaImage image = test_picture(203, 600);
+  const WarpValues v;
+  const RgbaImage expected = reference_conversion(image, 12, v);
+  const std::vector<int> widths = {4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7};
+  const RgbaImage expected_assembly = assemble_gores(make_gores(), widths, 70, 4);
+
+  using Failure = parallel::ThreadStartLimit::Failure;
+  const struct {
+    int allowed;
+    Failure failure;
+  } limits[] = {{0, Failure::kNoThreads}, {0, Failure::kOutOfMemory}, {3, Failure::kNoThreads}};
+  for (const auto& l : limits) {
+    const parallel::ThreadStartLimit limit(l.allowed, l.failure);
+    const RgbaImage got = convert_to_curved_gores_symmetric_cv2_parallel(
+        image, 12, v.mode, v.strength, v.bias, v.p1, v.p2, v.flat_center, v.slope_width,
+        v.min_row_width, v.invert, v.frequency, v.f_top, v.f_bottom, true);
+    EXPECT_TRUE(same_pixels(got, expected)) << l.allowed << " threads allowed";
+    EXPECT_TRUE(same_pixels(assemble_gores(make_gores(), widths, 70, 4), expected_assembly))
+        << l.allowed << " threads allowed";
+  }
 }
 
 TEST(GoreConversion, DefaultPreviewPrintsItsDiagnosticsAndLeavesNoGap) {
