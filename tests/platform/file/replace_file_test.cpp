@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -114,7 +116,10 @@ class ReplaceFileTest : public ::testing::Test {
       }
       return;
     }
-    dir_ = fs::temp_directory_path() /
+    // Under root the writing part runs as nobody, who must reach the folder.
+    fs::path base = fs::temp_directory_path();
+    if (::geteuid() == 0 && !others_may_enter(base)) base = "/tmp";
+    dir_ = base /
            ("pelorin_replace_file_test_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
@@ -122,6 +127,7 @@ class ReplaceFileTest : public ::testing::Test {
   }
   void TearDown() override {
     if (writing_part_) return;
+    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir_);
   }
@@ -156,12 +162,30 @@ class ReplaceFileTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  fs::path mounted_;  // a filesystem mounted for the case, unmounted after it
   bool writing_part_ = false;
 };
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// In a writing part: replacing `path` by `content` fails with `err`, in a
+// message naming the path, and leaves `old` there byte for byte.
+void expect_refused(const fs::path& path, const std::string& content, int err,
+                    const std::string& old) {
+  try {
+    replace_file_contents(path, content);
+    ADD_FAILURE() << "a content of " << content.size() << " bytes was written";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(path.string()), std::string::npos) << what;
+    EXPECT_NE(what.find(std::strerror(err)), std::string::npos) << what;
+  }
+  const std::string now = read_text(path);
+  EXPECT_TRUE(now == old) << "the old " << old.size() << " bytes are now " << now.size()
+                          << " bytes starting \"" << now.substr(0, 8) << "\"";
 }
 
 TEST_F(ReplaceFileTest, WritesANewFileAndReplacesAnOldOne) {
@@ -255,6 +279,56 @@ TEST_F(ReplaceFileTest, RefusesAFileThatMayNotBeWritten) {
   if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
   EXPECT_EQ(read_text(path), "keep");
   EXPECT_EQ(entries(), 1u);
+}
+
+// An in-place write that cannot grow the file that far must not begin: the
+// limit on a process's file size stands in for a full disk wherever the suite
+// runs.
+TEST_F(ReplaceFileTest, KeepsTheOldFileWhenItMayNotGrowThatLong) {
+  const fs::path path = dir_ / "limited.txt";
+  const std::string old(1000, 'o');
+  if (writing_part()) {
+    const rlimit limit{2000, 2000};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+    std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    expect_refused(path, std::string(3000, 'n'), EFBIG, old);
+    return;
+  }
+  replace_file_contents(path, old);
+  hand_over(path);
+  ::chmod(dir_.c_str(), 0555);
+  if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
+  EXPECT_TRUE(read_text(path) == old);
+}
+
+// A writable file in a folder that takes no new file, on a filesystem with no
+// space left: a longer content is refused whole, a shorter one still fits.
+TEST_F(ReplaceFileTest, KeepsTheOldFileWhenTheDiskIsFull) {
+  const fs::path mount = dir_ / "full";
+  const fs::path path = mount / "old.txt";
+  const std::string old(8192, 'o');
+  const std::string shorter(4096, 's');
+  if (writing_part()) {
+    expect_refused(path, std::string(16384, 'n'), ENOSPC, old);
+    replace_file_contents(path, shorter);
+    return;
+  }
+  fs::create_directories(mount);
+  if (::mount("pelorin_test", mount.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              "size=64k,mode=0755") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs on " << mount << ": " << std::strerror(errno);
+  }
+  mounted_ = mount;
+  replace_file_contents(path, old);
+  hand_over(path);
+  {
+    std::ofstream filler(mount / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
+  EXPECT_TRUE(read_text(path) == shorter) << read_text(path).size() << " bytes";
 }
 
 TEST_F(ReplaceFileTest, RefusesAFolderAndAMissingFolder) {
