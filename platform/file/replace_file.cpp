@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pelorin {
 namespace {
@@ -64,9 +66,59 @@ void write_all(const fs::path& path, std::FILE* stream,
   }
 }
 
+// Makes the filesystem set aside the blocks for `length` bytes of `fd` before
+// any old byte is overwritten, so that a full disk refuses the write here and
+// not half way through it. The file grows to `length` here when that is
+// longer (FALLOC_FL_KEEP_SIZE would skip the file size limit, which the write
+// would then meet half way); a refusal gives back the old length, and the old
+// bytes themselves are never touched. Where the filesystem cannot
+// reserve space at all (NFS before 4.2, many FUSE mounts), the file is written
+// without a reservation, as before, and a full disk there can still cut it.
+void reserve(const fs::path& target, int fd, off_t old_length, off_t length) {
+  int rc;
+  do {
+    rc = ::fallocate(fd, 0, 0, length);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return;
+  const int err = errno;
+  if (err == EOPNOTSUPP || err == ENOSYS || err == ENODEV || err == ESPIPE) return;
+  if (::ftruncate(fd, old_length) != 0) {
+    // Only blocks the refused reservation added lie past the old length;
+    // the refusal is what the user needs to hear.
+  }
+  throw failure(target, "write failed", err);
+}
+
+void write_fully(const fs::path& target, int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw failure(target, "write failed", n < 0 ? errno : EIO);
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Writes `content` over the file open as `fd` from its start: space first,
+// then the bytes, then the cut to the new length. The file is opened without
+// truncating it, so a refusal leaves the old content whole; only an I/O error
+// (or a power loss) during the write can still leave old and new mixed.
+void overwrite(const fs::path& target, int fd, std::string_view content) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw failure(target, "cannot open for writing", errno);
+  // A pipe or a device has no length to reserve or cut: it takes the bytes
+  // as they come, as before.
+  const bool regular = S_ISREG(st.st_mode);
+  const auto length = static_cast<off_t>(content.size());
+  if (regular && length > 0) reserve(target, fd, st.st_size, length);
+  write_fully(target, fd, content);
+  if (regular && (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0)) {
+    throw failure(target, "write failed", errno);
+  }
+}
+
 // The fallback for a folder that takes no new file: the whole content is made
-// in memory first, so a failing `write` leaves the file untouched; only the
-// final copy into the file can leave it incomplete.
+// in memory first, so a failing `write` leaves the file untouched, and its
+// space is reserved before the file is touched, so a full disk does too.
 void write_in_place(const fs::path& target, const std::function<void(std::FILE* stream)>& write) {
   char* buffer = nullptr;
   std::size_t size = 0;
@@ -80,20 +132,16 @@ void write_in_place(const fs::path& target, const std::function<void(std::FILE* 
     throw;
   }
   std::fclose(memory);
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (file == nullptr) {
-    const int err = errno;
-    std::free(buffer);
-    throw failure(target, "cannot open for writing", err);
+  const std::unique_ptr<char, decltype(&std::free)> content(buffer, &std::free);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw failure(target, "cannot open for writing", errno);
+  try {
+    overwrite(target, fd, std::string_view(content.get(), size));
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  const bool written = size == 0 || std::fwrite(buffer, 1, size, file) == size;
-  const int err = errno;
-  std::free(buffer);
-  if (!written || std::fflush(file) != 0) {
-    std::fclose(file);
-    throw failure(target, "write failed", written ? errno : err);
-  }
-  if (std::fclose(file) != 0) throw failure(target, "close failed", errno);
+  if (::close(fd) != 0) throw failure(target, "close failed", errno);
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 // existing target keeps its permission bits, and a target that is a symbolic
 // link is replaced at the link's destination. Where no temporary file can be
 // made in that folder (a writable file in a read-only folder), the file is
-// written in place instead; its whole new content is made in memory first, so
-// only a failure of that last copy can leave it incomplete. A file that may
-// not be written is refused, as an in-place write would be.
+// written in place instead: its whole new content is made in memory first and
+// the space it needs reserved before the first old byte is overwritten, so a
+// failing writer, a full disk or the file size limit leave the old file whole.
+// Only an I/O error or power loss during that last copy can leave old and new
+// mixed, and so can a full disk on a filesystem that cannot reserve space
+// (NFS before 4.2, many FUSE mounts). A file that may not be written is
+// refused, as an in-place write would be.
 //
 // Threads: any; two writers of one path race as rename does.
 // Errors: std::runtime_error naming the path and what failed.
