@@ -69,6 +69,16 @@ std::size_t number_end(const std::string& text, std::size_t at) {
   return i;
 }
 
+// Past the end of the JSON text that opens with the quote at `at`; a
+// backslash escapes the next byte.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  for (; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\') ++i;
+  }
+  return i + 1;
+}
+
 }  // namespace
 
 ordered_json parse_json_text(std::string text) {
@@ -91,11 +101,7 @@ ordered_json parse_json_text(std::string text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '"') {
-      // Skip the string; a backslash escapes the next byte.
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      ++i;
+      i = string_end(text, i);
     } else if (c == 'n' && word_at(i, "null")) {
       nulls.push_back(std::nullopt);
       i += 4;
@@ -136,11 +142,32 @@ ordered_json parse_json_text(std::string text) {
   return ordered_json::parse(text, restore);
 }
 
+void refuse_deep_nesting(std::string_view text, const std::filesystem::path& source) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i);
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_NESTING) {
+        throw std::runtime_error(source.string() + ": nested more than " +
+                                 std::to_string(MAX_JSON_NESTING) + " levels deep");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+    ++i;
+  }
+}
+
 ordered_json read_json_file(const std::filesystem::path& path) {
   const std::string content = read_file_bytes(path);
   if (content.starts_with("\xEF\xBB\xBF")) {
     throw std::runtime_error(path.string() + ": byte-order mark at start");
   }
+  refuse_deep_nesting(content, path);
   try {
     return parse_json_text(content);
   } catch (const ordered_json::exception& e) {
@@ -168,6 +195,8 @@ std::string format_double(double value) {
 
 namespace {
 
+// Recursive, which is safe as every value read from a file is at most
+// MAX_JSON_NESTING deep.
 void write_value(std::string& out, const ordered_json& value, int depth) {
   const std::string inner(static_cast<std::size_t>(depth + 1) * 2, ' ');
   const std::string outer(static_cast<std::size_t>(depth) * 2, ' ');

@@ -44,16 +44,28 @@ inline const nlohmann::ordered_json DEFAULTS = {
 // The whole content of `path`, as bytes.
 std::string read_file_bytes(const std::filesystem::path& path);
 
+// The deepest nesting a JSON file may have; the outermost container is level 1.
+inline constexpr int MAX_JSON_NESTING = 1000;
+
+// Throws std::runtime_error "<source>: nested more than 1000 levels deep" when
+// the JSON text `text`, the content of `source`, opens containers deeper than
+// MAX_JSON_NESTING; brackets inside texts do not count. Every reader of a file
+// calls it before parsing, so that the code that walks a value recursively
+// (the writer here, nlohmann's copy and dump) never meets a value deep enough
+// to exhaust the stack.
+void refuse_deep_nesting(std::string_view text, const std::filesystem::path& source);
+
 // Parses one JSON value, reading also the non-finite doubles that the writer
 // produces (NaN, Infinity, -Infinity) and numbers too large for a double (as
 // infinity). Throws nlohmann::ordered_json::exception for anything else that
-// is not exactly one JSON value.
+// is not exactly one JSON value. Nesting is not limited here; read_json_file
+// limits it.
 nlohmann::ordered_json parse_json_text(std::string text);
 
 // Reads a JSON file that the program itself writes. A leading UTF-8
 // byte-order mark is refused (the parser would skip it silently), as are
-// bytes that are not UTF-8 and content that is not exactly one JSON value.
-// The value is returned whatever its kind.
+// nesting deeper than MAX_JSON_NESTING, bytes that are not UTF-8 and content
+// that is not exactly one JSON value. The value is returned whatever its kind.
 nlohmann::ordered_json read_json_file(const std::filesystem::path& path);
 
 // The configuration record: an empty object when nothing named `path`

@@ -95,6 +95,45 @@ TEST_F(ConfigFileTest, WriterLayout) {
   EXPECT_EQ(read(), "{}");
 }
 
+// `levels` nested lists: "[[]]" for 2.
+std::string nested_lists(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') +
+         std::string(static_cast<std::size_t>(levels), ']');
+}
+
+TEST_F(ConfigFileTest, NestingBeyondTheLimitIsRefusedWhileReading) {
+  const std::string too_deep = path_.string() + ": nested more than 1000 levels deep";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"1000 levels", "{\"deep\": " + nested_lists(999) + "}", true},
+      {"1001 levels", "{\"deep\": " + nested_lists(1000) + "}", false},
+      {"objects count too", std::string(1000, '[') + "{}" + std::string(1000, ']'), false},
+      {"100000 levels", "{\"deep\": " + nested_lists(99999) + "}", false},
+      // Brackets in texts are no nesting, and closed levels count no more.
+      {"brackets in a text", "[\"\\\"" + std::string(2000, '[') + "\"]", true},
+      {"two deep members", "[" + nested_lists(999) + ", " + nested_lists(999) + "]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.bytes);
+    if (c.loads) {
+      const ordered_json config = load_config(path_);
+      save_config(config, path_);  // the writer copes with the deepest that loads
+      EXPECT_EQ(load_config(path_), config);
+    } else {
+      try {
+        load_config(path_);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), too_deep);
+      }
+    }
+  }
+}
+
 TEST(FormatDoubleTest, ShortestRoundTripAsPythonWritesIt) {
   const struct {
     double value;

@@ -72,6 +72,14 @@ TEST_F(MainWindowTest, StartUpValuesAreTakenAsStored) {
   EXPECT_EQ(a.get_param("language"), "ja");
 }
 
+TEST_F(MainWindowTest, ConfigurationNestedToTheLimitStartsAndIsWrittenBack) {
+  const std::string file =
+      R"({"deep": )" + std::string(999, '[') + std::string(999, ']') + R"(, "bg_color": "white"})";
+  dir.write("config.json", file);
+  make_app();
+  EXPECT_EQ(load_config(dir.path() / "config.json"), GoreApp::Json::parse(file));
+}
+
 TEST_F(MainWindowTest, TextsFromFilesAndTheUserAreShownLiterallyAndNeverRun) {
   // If any of these ran as Tcl, the test process would end with status 3.
   const std::string nasty = "a[exit 3]$env(HOME){.png";

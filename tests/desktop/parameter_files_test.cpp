@@ -229,6 +229,41 @@ TEST_F(ParameterFileTest, RefusedFilesShowTheLoadErrorAndKeepTheEarlierRecord) {
   }
 }
 
+TEST_F(ParameterFileTest, NestingBeyondTheLimitIsRefusedWithTheLoadError) {
+  // The deep value sits one level below the record: `levels` in all.
+  auto record = [](const char* member, int levels) {
+    return std::string(R"({"gores": 8, ")") + member + "\": " +
+           std::string(static_cast<std::size_t>(levels) - 1, '[') +
+           std::string(static_cast<std::size_t>(levels) - 1, ']') + "}";
+  };
+  GoreApp& a = make_app();
+  const std::string path = (dir.path() / "in.pnq").string();
+  for (const char* member : {"extra", "curve_mode"}) {
+    SCOPED_TRACE(member);
+    change_every_control(a);
+    load(a, record(member, 1000));
+    EXPECT_EQ(a.gores_var.text(), "8");
+    ASSERT_TRUE(a.last_loaded_parameters);
+    EXPECT_EQ(a.last_loaded_parameters->size(), 2u);
+
+    for (const int levels : {1001, 100000}) {
+      SCOPED_TRACE(levels);
+      change_every_control(a);
+      const std::vector<std::string> before = control_texts(a);
+      const ordered_json earlier = *a.last_loaded_parameters;
+      dialogs.calls.clear();
+      load(a, record(member, levels));
+      EXPECT_EQ(control_texts(a), before);
+      EXPECT_EQ(*a.last_loaded_parameters, earlier);
+      const auto boxes = dialogs.of("tk_messageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].option("-title"), a.tr_msg("error"));
+      EXPECT_EQ(boxes[0].option("-message"), a.tr_msg("load_params_error") + "\n" + path +
+                                                 ": nested more than 1000 levels deep");
+    }
+  }
+}
+
 TEST_F(ParameterFileTest, CancelledDialogsChangeNothing) {
   GoreApp& a = make_app();
   change_every_control(a);
