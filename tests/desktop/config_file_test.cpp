@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +86,48 @@ TEST_F(ConfigFileTest, RoundTripKeepsOrderKindsAndCharactersByteForByte) {
   for (const auto& [key, value] : again.items()) keys += key + " ";
   EXPECT_EQ(keys, "zeta strength gores alpha quote debug bg_color language ");
   EXPECT_EQ(again["bg_color"], "white");
+}
+
+TEST_F(ConfigFileTest, IntegersBeyond64BitsAreWrittenBackAsRead) {
+  const std::string files[] = {
+      "{\n  \"serial\": 99999999999999999999\n}",
+      "{\n  \"serial\": 12345678901234567890123\n}",
+      "{\n  \"serial\": -9223372036854775809\n}",
+      // The ends of nlohmann's own kinds, and stand-ins among nulls and NaNs
+      // (each null must get back what stood there).
+      "[\n  18446744073709551615,\n  -9223372036854775808,\n  null,\n  18446744073709551616,\n"
+      "  NaN,\n  null,\n  {\n    \"a\": [\n      -99999999999999999999999999999999\n    ]\n  }\n]",
+  };
+  for (const std::string& file : files) {
+    write(file);
+    save_config(load_config(path_), path_);
+    EXPECT_EQ(read(), file);
+  }
+  const ordered_json kinds = parse_json_text("[18446744073709551615, 18446744073709551616]");
+  EXPECT_TRUE(kinds[0].is_number_unsigned()) << "nlohmann's kinds stay where they suffice";
+  EXPECT_EQ(big_integer_digits(kinds[1]), "18446744073709551616");
+  EXPECT_EQ(big_integer_digits(parse_json_text("1e20")), std::nullopt) << "a double stays one";
+}
+
+TEST(JsonIntegerTest, NativeKindsFirstThenTheStandIn) {
+  EXPECT_TRUE(json_integer("-9223372036854775808").is_number_integer());
+  EXPECT_FALSE(json_integer("9223372036854775807").is_number_unsigned());
+  EXPECT_TRUE(json_integer("9223372036854775808").is_number_unsigned());
+  EXPECT_EQ(big_integer_digits(json_integer("-9223372036854775809")), "-9223372036854775809");
+  for (const char* text : {"", "-", "+1", "01", "1.0", "1e20", " 1"}) {
+    EXPECT_THROW(json_integer(text), std::invalid_argument) << text;
+  }
+}
+
+TEST(JsonTextTest, OneLineAsNlohmannWritesItWithIntegersAsTheirDigits) {
+  const ordered_json value = parse_json_text(
+      R"({"a": [1, 2.5, 1.0, NaN, "x\"y"], "b": 99999999999999999999, "c": {}, "d": []})");
+  EXPECT_EQ(json_text(value),
+            R"({"a":[1,2.5,1.0,null,"x\"y"],"b":99999999999999999999,"c":{},"d":[]})");
+  const ordered_json plain = ordered_json::parse(R"({"a": [1, -2.5e-7, true, null], "b": "é"})");
+  EXPECT_EQ(json_text(plain), plain.dump());
+  EXPECT_EQ(json_type_name(value["b"]), "number");
+  EXPECT_EQ(json_type_name(value), "object");
 }
 
 TEST_F(ConfigFileTest, WriterLayout) {
@@ -244,9 +287,10 @@ TEST(TruthValueTest, OnlyEmptyAndZeroValuesAreOff) {
       {"false", false}, {"null", false}, {"0", false},   {"0.0", false}, {"-0.0", false},
       {"\"\"", false},  {"[]", false},   {"{}", false},  {"true", true}, {"1", true},
       {"-1", true},     {"0.5", true},   {"\"false\"", true}, {"\"0\"", true}, {"[0]", true},
-      {"{\"a\": null}", true}, {"18446744073709551615", true},
+      {"{\"a\": null}", true}, {"18446744073709551615", true}, {"99999999999999999999", true},
+      {"-99999999999999999999", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_truthy(ordered_json::parse(c.json)), c.on) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(is_truthy(parse_json_text(c.json)), c.on) << c.json;
 }
 
 TEST(DefaultsTest, SixteenEntriesInOrderWithTheirKinds) {

@@ -264,6 +264,47 @@ TEST_F(ParameterFileTest, NestingBeyondTheLimitIsRefusedWithTheLoadError) {
   }
 }
 
+TEST_F(ParameterFileTest, IntegersBeyond64BitsLoadAsTheirDigitsAndAreSavedExactly) {
+  GoreApp& a = make_app();
+  load(a, R"({"gores": 99999999999999999999, "invert": -99999999999999999999, "note": [1e20,
+             12345678901234567890123]})");
+  EXPECT_TRUE(dialogs.of("tk_messageBox").empty());
+  EXPECT_EQ(a.gores_var.text(), "99999999999999999999");
+  EXPECT_EQ(a.tk().call({a.gores_entry, "get"}), "99999999999999999999");
+  EXPECT_EQ(a.invert_var.text(), "1");
+  a.gores_var.set(3);
+  a.restore_loaded_parameters();
+  EXPECT_EQ(a.gores_var.text(), "99999999999999999999");
+
+  // Whatever the spin box holds is written as its whole number, digit for digit.
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"99999999999999999999", "99999999999999999999"},
+      {"1e20", "100000000000000000000"},
+      {"-1e20", "-100000000000000000000"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"9223372036854775808.5", "9223372036854775808"},
+      {"12.7", "12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    a.tk().call({"set", a.gores_var.name(), c.typed});
+    dialogs.calls.clear();
+    dialogs.answer("tk_getSaveFile", (dir.path() / "big.pnq").string());
+    a.save_parameters_to_file();
+    EXPECT_EQ(dialogs.of("tk_messageBox").at(0).option("-message"), a.tr_msg("param_save_success"));
+    const std::string written = dir.read("big.pnq");
+    EXPECT_NE(written.find("{\n  \"gores\": " + std::string(c.written) + ",\n"), std::string::npos)
+        << written;
+    a.gores_var.set(3);
+    dialogs.answer("tk_getOpenFile", (dir.path() / "big.pnq").string());
+    a.load_parameters_from_file();
+    EXPECT_EQ(a.gores_var.text(), c.written);
+  }
+}
+
 TEST_F(ParameterFileTest, CancelledDialogsChangeNothing) {
   GoreApp& a = make_app();
   change_every_control(a);

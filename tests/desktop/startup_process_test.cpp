@@ -134,6 +134,8 @@ TEST(StartupProcessTest, BrokenStartEndsWithStatusOneAndNoWindow) {
       {"byte-order mark", "\xEF\xBB\xBF{\"bg_color\": \"red\"}", false, false, "config.json"},
       {"1001 levels", deep.c_str(), false, false, too_deep},
       {"100000 levels", deepest.c_str(), false, false, too_deep},
+      {"an integer beyond 64 bits", "99999999999999999999", false, false,
+       "config.json: holds a JSON number, not an object"},
       {"a list", "[1, 2]", false, false, "config.json"},
       {"cut off", "{\"bg_color\": \"re", false, false, "config.json"},
       {"invert 1.0", "{\"invert\": 1.0}", false, false, "expected boolean value but got 1.0"},
