@@ -51,7 +51,7 @@ double c_strtod(const std::string& number) {
 // The end of the JSON number that starts at `at` (longest match of the
 // number grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; the parser
 // judges what follows it), or `at` when no number starts there.
-std::size_t number_end(const std::string& text, std::size_t at) {
+std::size_t number_end(std::string_view text, std::size_t at) {
   auto digits = [&](std::size_t i) {
     while (i < text.size() && is_digit(text[i])) ++i;
     return i;
@@ -69,6 +69,24 @@ std::size_t number_end(const std::string& text, std::size_t at) {
   return i;
 }
 
+bool is_integer_text(std::string_view text) {
+  return !text.empty() && number_end(text, 0) == text.size() &&
+         text.find_first_of(".eE") == std::string_view::npos;
+}
+
+// Past the end of the JSON text that opens with the quote at `at`; a
+// backslash escapes the next byte.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  for (; i < text.size() && text[i] != '"'; ++i) {
+    if (text[i] == '\\') ++i;
+  }
+  return i + 1;
+}
+
+// Any subtype does: JSON text never produces a binary value.
+constexpr std::uint8_t kIntegerDigitsSubtype = 'I';
+
 }  // namespace
 
 ordered_json parse_json_text(std::string text) {
@@ -78,11 +96,13 @@ ordered_json parse_json_text(std::string text) {
   // with spaces to keep the columns of later errors) and the null is turned
   // back into its double as it is parsed. Values are parsed in text order,
   // so the n-th null value is the n-th null literal or stand-in here.
-  std::vector<std::optional<double>> nulls;  // nullopt: a real null
+  // Integers beyond 64 bits, which the parser would read as doubles, take
+  // the same way back as their stand-in.
+  std::vector<std::optional<ordered_json>> nulls;  // nullopt: a real null
   bool replaced = false;
-  auto stand_in = [&](std::size_t at, std::size_t length, double value) {
+  auto stand_in = [&](std::size_t at, std::size_t length, ordered_json value) {
     text.replace(at, length, "null" + std::string(length > 4 ? length - 4 : 0, ' '));
-    nulls.push_back(value);
+    nulls.push_back(std::move(value));
     replaced = true;
   };
   auto word_at = [&text](std::size_t at, std::string_view word) {
@@ -91,11 +111,7 @@ ordered_json parse_json_text(std::string text) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     if (c == '"') {
-      // Skip the string; a backslash escapes the next byte.
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      ++i;
+      i = string_end(text, i);
     } else if (c == 'n' && word_at(i, "null")) {
       nulls.push_back(std::nullopt);
       i += 4;
@@ -111,10 +127,16 @@ ordered_json parse_json_text(std::string text) {
     } else if (c == '-' || is_digit(c)) {
       const std::size_t end = number_end(text, i);
       const std::string number = text.substr(i, end - i);
-      const bool is_float = number.find_first_of(".eE") != std::string::npos;
-      const double value = c_strtod(number);
-      if (is_float && std::isinf(value)) {
-        stand_in(i, end - i, value);
+      std::optional<ordered_json> replacement;
+      if (number.find_first_of(".eE") != std::string::npos) {
+        const double value = c_strtod(number);
+        if (std::isinf(value)) replacement = value;
+      } else if (!number.empty()) {
+        ordered_json integer = json_integer(number);
+        if (integer.is_binary()) replacement = std::move(integer);
+      }
+      if (replacement) {
+        stand_in(i, end - i, std::move(*replacement));
         i += std::max<std::size_t>(end - i, 4);
       } else {
         i = std::max(end, i + 1);
@@ -128,7 +150,7 @@ ordered_json parse_json_text(std::string text) {
   const ordered_json::parser_callback_t restore = [&](int, ordered_json::parse_event_t event,
                                                       ordered_json& parsed) {
     if (event == ordered_json::parse_event_t::value && parsed.is_null()) {
-      if (seen < nulls.size() && nulls[seen]) parsed = *nulls[seen];
+      if (seen < nulls.size() && nulls[seen]) parsed = std::move(*nulls[seen]);
       ++seen;
     }
     return true;
@@ -136,11 +158,32 @@ ordered_json parse_json_text(std::string text) {
   return ordered_json::parse(text, restore);
 }
 
+void refuse_deep_nesting(std::string_view text, const std::filesystem::path& source) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i);
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_NESTING) {
+        throw std::runtime_error(source.string() + ": nested more than " +
+                                 std::to_string(MAX_JSON_NESTING) + " levels deep");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+    ++i;
+  }
+}
+
 ordered_json read_json_file(const std::filesystem::path& path) {
   const std::string content = read_file_bytes(path);
   if (content.starts_with("\xEF\xBB\xBF")) {
     throw std::runtime_error(path.string() + ": byte-order mark at start");
   }
+  refuse_deep_nesting(content, path);
   try {
     return parse_json_text(content);
   } catch (const ordered_json::exception& e) {
@@ -166,26 +209,64 @@ std::string format_double(double value) {
   return shortest_double_text(value);
 }
 
+ordered_json json_integer(std::string_view digits) {
+  if (!is_integer_text(digits)) {
+    throw std::invalid_argument("not an integer: \"" + std::string(digits) + "\"");
+  }
+  const char* const first = digits.data();
+  const char* const last = first + digits.size();
+  std::int64_t signed_value = 0;
+  if (const auto [end, ec] = std::from_chars(first, last, signed_value);
+      ec == std::errc() && end == last) {
+    return signed_value;
+  }
+  std::uint64_t unsigned_value = 0;
+  if (const auto [end, ec] = std::from_chars(first, last, unsigned_value);
+      ec == std::errc() && end == last) {
+    return unsigned_value;
+  }
+  return ordered_json::binary(std::vector<std::uint8_t>(first, last), kIntegerDigitsSubtype);
+}
+
+std::optional<std::string> big_integer_digits(const ordered_json& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const ordered_json::binary_t& bytes = value.get_binary();
+  if (!bytes.has_subtype() || bytes.subtype() != kIntegerDigitsSubtype) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
+}
+
 namespace {
 
-void write_value(std::string& out, const ordered_json& value, int depth) {
-  const std::string inner(static_cast<std::size_t>(depth + 1) * 2, ' ');
-  const std::string outer(static_cast<std::size_t>(depth) * 2, ' ');
+// kFile: the layout of format_json_file; kLine: nlohmann's dump() on one line.
+enum class Layout { kFile, kLine };
+
+// Recursive, which is safe as every value read from a file is at most
+// MAX_JSON_NESTING deep.
+void write_value(std::string& out, const ordered_json& value, Layout layout, int depth) {
+  const bool file = layout == Layout::kFile;
+  // What opens each member or element, and what precedes the closing bracket.
+  auto line_start = [file](int level) {
+    if (!file) return std::string();
+    std::string start(1 + static_cast<std::size_t>(level) * 2, ' ');
+    start[0] = '\n';
+    return start;
+  };
   switch (value.type()) {
     case ordered_json::value_t::object: {
       if (value.empty()) {
         out += "{}";
         return;
       }
-      out += "{\n";
+      const std::string inner = line_start(depth + 1);
+      out += "{";
       bool first = true;
       for (const auto& [key, member] : value.items()) {
-        if (!first) out += ",\n";
+        if (!first) out += ",";
         first = false;
-        out += inner + ordered_json(key).dump(-1, ' ', false) + ": ";
-        write_value(out, member, depth + 1);
+        out += inner + ordered_json(key).dump(-1, ' ', false) + (file ? ": " : ":");
+        write_value(out, member, layout, depth + 1);
       }
-      out += "\n" + outer + "}";
+      out += line_start(depth) + "}";
       return;
     }
     case ordered_json::value_t::array: {
@@ -193,33 +274,50 @@ void write_value(std::string& out, const ordered_json& value, int depth) {
         out += "[]";
         return;
       }
-      out += "[\n";
+      const std::string inner = line_start(depth + 1);
+      out += "[";
       bool first = true;
       for (const auto& element : value) {
-        if (!first) out += ",\n";
+        if (!first) out += ",";
         first = false;
         out += inner;
-        write_value(out, element, depth + 1);
+        write_value(out, element, layout, depth + 1);
       }
-      out += "\n" + outer + "]";
+      out += line_start(depth) + "]";
       return;
     }
     case ordered_json::value_t::number_float:
-      out += format_double(value.get<double>());
+      out += file ? format_double(value.get<double>()) : value.dump();
       return;
+    case ordered_json::value_t::binary:
+      if (const std::optional<std::string> digits = big_integer_digits(value)) {
+        out += *digits;
+        return;
+      }
+      break;
     default:
-      // Texts, integers, booleans and null: nlohmann escapes only what JSON requires.
-      out += value.dump(-1, ' ', false);
-      return;
+      break;
   }
+  // Texts, integers, booleans and null: nlohmann escapes only what JSON requires.
+  out += value.dump(-1, ' ', false);
 }
 
 }  // namespace
 
 std::string format_json_file(const ordered_json& value) {
   std::string out;
-  write_value(out, value, 0);
+  write_value(out, value, Layout::kFile, 0);
   return out;
+}
+
+std::string json_text(const ordered_json& value) {
+  std::string out;
+  write_value(out, value, Layout::kLine, 0);
+  return out;
+}
+
+std::string json_type_name(const ordered_json& value) {
+  return big_integer_digits(value) ? "number" : value.type_name();
 }
 
 bool is_truthy(const ordered_json& value) {
@@ -241,6 +339,8 @@ bool is_truthy(const ordered_json& value) {
     case ordered_json::value_t::object:
       return !value.empty();
     case ordered_json::value_t::binary:
+      // The stand-in of an integer beyond 64 bits holds its digits: such an
+      // integer is never zero, so it is on.
       return !value.get_binary().empty();
   }
   return true;

@@ -3,8 +3,8 @@
 // rendering settings, which the window keeps as "config.json" stored them.
 //
 // Threads: any. Errors: std::invalid_argument for a setting that is not a
-// number, std::out_of_range for a number of gores beyond what the engine
-// takes, and whatever the engine raises.
+// number (an integer of any size is one), std::out_of_range for a number of
+// gores beyond what the engine takes, and whatever the engine raises.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,11 +12,14 @@
 
 #include "engine/row_warper.h"
 #include "platform/image/rgba_image.h"
+#include "platform/tk/exact_integer.h"
 
 namespace pelorin {
 
 struct ConversionValues {
-  long long gores = 12;
+  // Exact, as the control holds it: a count beyond any C++ integer is refused
+  // with its own digits.
+  ExactInteger gores = 12;
   WarpValues warp;  // min_row_width included
 };
 

@@ -29,14 +29,15 @@ TclObj tcl_value_of(const nlohmann::ordered_json& value) {
     case nlohmann::ordered_json::value_t::boolean:
       return TclObj::boolean(value.get<bool>());
     default:
-      return TclObj(value.dump());
+      // An integer beyond 64 bits is its digits, which Tcl reads as that integer.
+      return TclObj(json_text(value));
   }
 }
 
 // A setting that should be a text (the language, the colour name): a text as
 // it stands, anything else as its JSON text.
 std::string text_of(const nlohmann::ordered_json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? value.get<std::string>() : json_text(value);
 }
 
 }  // namespace
@@ -139,10 +140,12 @@ void GoreApp::set_from_json(BoolVar& var, const Json& value) {
     // number_integer covers the unsigned kind too; only zero is false.
     var.set(value.is_number_unsigned() ? value.get<unsigned long long>() != 0
                                        : value.get<long long>() != 0);
+  } else if (big_integer_digits(value)) {
+    var.set(true);  // an integer beyond 64 bits is never zero
   } else if (value.is_string()) {
     var.set_value(TclObj(value.get_ref<const std::string&>()));
   } else {
-    throw std::invalid_argument("expected boolean value but got " + value.dump());
+    throw std::invalid_argument("expected boolean value but got " + json_text(value));
   }
 }
 

@@ -108,14 +108,15 @@ class GoreApp {
 
   // ---- helpers shared by the handlers (gore_app.cpp)
   // Sets a control variable to a value of a JSON record: a number keeps its
-  // kind, a text is the text, true and false are 1 and 0; null, lists and
-  // objects are held as their JSON text.
+  // kind (an integer of any size is its digits), a text is the text, true and
+  // false are 1 and 0; null, lists and objects are held as their JSON text.
   static void set_from_json(StringVar& var, const Json& value);
   static void set_from_json(IntVar& var, const Json& value);
   static void set_from_json(DoubleVar& var, const Json& value);
-  // The boolean variable takes true, false, an integer (0 is false) or a text
-  // that Tcl reads as a boolean; it refuses null, a number with a fraction
-  // part (1.0 too), lists and objects with std::invalid_argument.
+  // The boolean variable takes true, false, an integer of any size (0 is
+  // false) or a text that Tcl reads as a boolean; it refuses null, a number
+  // with a fraction part (1.0 too), lists and objects with
+  // std::invalid_argument.
   static void set_from_json(BoolVar& var, const Json& value);
 
   // Shows one of the toolkit's modal message boxes over the window.

@@ -28,7 +28,7 @@ void GoreApp::save_parameters_to_file() {
   // Read before the dialog: a control that is not a number ends the handler
   // here, reported like any handler error, and no dialog opens.
   Json params = Json::object();
-  params["gores"] = gores_var.get();
+  params["gores"] = json_integer(gores_var.exact().digits());
   params["curve_mode"] = mode_var.get();
   params["invert"] = invert_var.get();
   params["strength"] = strength_var.get();
@@ -57,8 +57,7 @@ void GoreApp::load_parameters_from_file() {
   try {
     const Json data = read_json_file(std::filesystem::path(path));
     if (!data.is_object()) {
-      throw std::runtime_error(path + ": holds a JSON " + std::string(data.type_name()) +
-                               ", not an object");
+      throw std::runtime_error(path + ": holds a JSON " + json_type_name(data) + ", not an object");
     }
     set_from_json(gores_var, member_or(data, "gores", 12));
     set_from_json(mode_var, member_or(data, "curve_mode", "cos"));

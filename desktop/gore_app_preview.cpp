@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,9 @@ void GoreApp::run_conversion() {
 
   try {
     ConversionValues values;
-    values.gores = gores_var.get();
+    values.gores = gores_var.exact();
+    // Beyond long long is beyond the rule's bounds too.
+    const std::optional<long long> gores = values.gores.to_long_long();
     WarpValues& v = values.warp;
     v.mode = mode_var.get();
     v.invert = invert_var.get();
@@ -76,7 +79,7 @@ void GoreApp::run_conversion() {
       bool passes;
       const char* message_key;
     } rules[] = {
-        {1 <= values.gores && values.gores <= 128, "gores_range_error"},
+        {gores && 1 <= *gores && *gores <= 128, "gores_range_error"},
         {within(v.strength, 0.01, 10.0), "strength_range_error"},
         {within(v.bias, -1.0, 1.0), "bias_range_error"},
         {within(v.frequency, 0.01, 10.0), nullptr},

@@ -47,7 +47,7 @@ void GoreApp::save_output_image() {
     // is the one reported; the rendering setting is the engine's to refuse,
     // which it does only once every control has been read.
     ConversionValues values;
-    values.gores = gores_var.get();
+    values.gores = gores_var.exact();
     WarpValues& v = values.warp;
     v.mode = mode_var.get();
     v.strength = strength_var.get();

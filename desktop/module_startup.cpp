@@ -19,8 +19,8 @@ nlohmann::ordered_json& debug_value() {
 nlohmann::ordered_json read_debug_switch() {
   const nlohmann::ordered_json config = load_config();
   if (!config.is_object()) {
-    throw std::runtime_error(std::string(CONFIG_PATH) + ": holds a JSON " + config.type_name() +
-                             ", not an object");
+    throw std::runtime_error(std::string(CONFIG_PATH) + ": holds a JSON " +
+                             json_type_name(config) + ", not an object");
   }
   const auto member = config.find("debug");
   return member == config.end() ? nlohmann::ordered_json(false) : *member;

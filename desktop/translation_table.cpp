@@ -12,6 +12,7 @@ TranslationTable load_translation_file(const std::string& filename, const ShowEr
   try {
     std::string content = read_file_bytes(path);
     if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
+    refuse_deep_nesting(content, path);
     return TranslationTable::parse(content);
   } catch (const std::exception& e) {
     show_error("Translation Load Error",

@@ -19,7 +19,8 @@ using TranslationTable = nlohmann::ordered_json;
 using ShowErrorBox = std::function<void(const std::string& title, const std::string& message)>;
 
 // Reads "Language/" + filename (relative to the working directory). A leading
-// byte-order mark is accepted. On any failure, show_error is called with the
+// byte-order mark is accepted; nesting deeper than MAX_JSON_NESTING is not
+// (config_file.h). On any failure, show_error is called with the
 // title "Translation Load Error" and three lines (a fixed line, `filename` as
 // passed, the error text) and an empty table is returned.
 TranslationTable load_translation_file(const std::string& filename, const ShowErrorBox& show_error);

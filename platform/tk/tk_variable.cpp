@@ -1,7 +1,9 @@
 #include "platform/tk/tk_variable.h"
 
+#include <tclTomMath.h>
+
 #include <cmath>
-#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -54,22 +56,43 @@ TclObj TkVariable::value() const {
   return TclObj(value);
 }
 
-long long IntVar::get() const {
-  const TclObj value = var_.value();
-  Tcl_Interp* interp = var_.interp().raw();
-  Tcl_WideInt whole = 0;
-  if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK) return whole;
+namespace {
+
+TclError out_of_range(const TclObj& value) {
+  return TclError("integer value out of range: \"" + value.text() + "\"");
+}
+
+// Tcl's canonical decimal text of `big`, which Tcl takes over (and clears).
+ExactInteger digits_of(mp_int* big) {
+  const TclObj number(Tcl_NewBignumObj(big));
+  return ExactInteger::from_digits(number.text());
+}
+
+ExactInteger exact_integer_of(Tcl_Interp* interp, const TclObj& value) {
+  mp_int big;
+  if (Tcl_GetBignumFromObj(nullptr, value.get(), &big) == TCL_OK) return digits_of(&big);
   double number = 0.0;
   if (Tcl_GetDoubleFromObj(interp, value.get(), &number) != TCL_OK) {
     throw TclError(to_utf8(Tcl_GetObjResult(interp)));
   }
-  const double truncated = std::trunc(number);
-  // 2^63 as a double; every finite double below it in magnitude fits.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (!(truncated >= -kLimit && truncated < kLimit)) {
-    throw TclError("integer value out of range: \"" + value.text() + "\"");
+  if (!std::isfinite(number)) throw out_of_range(value);
+  // Every finite double is a binary fraction, so its whole part is exact
+  // (1e300 gives all 301 digits of the double, not a rounded decimal).
+  if (Tcl_InitBignumFromDouble(interp, std::trunc(number), &big) != TCL_OK) {
+    throw TclError(to_utf8(Tcl_GetObjResult(interp)));
   }
-  return static_cast<long long>(truncated);
+  return digits_of(&big);
+}
+
+}  // namespace
+
+ExactInteger IntVar::exact() const { return exact_integer_of(var_.interp().raw(), var_.value()); }
+
+long long IntVar::get() const {
+  const TclObj value = var_.value();
+  const ExactInteger whole = exact_integer_of(var_.interp().raw(), value);
+  if (const std::optional<long long> fits = whole.to_long_long()) return *fits;
+  throw out_of_range(value);
 }
 
 double DoubleVar::get() const {

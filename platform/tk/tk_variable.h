@@ -4,7 +4,7 @@
 // A variable holds a Tcl value; the kinds differ only in how they read it:
 //   StringVar  the text as it stands;
 //   IntVar     a whole number, or a number with a fraction as its whole part
-//              toward zero ("12.7" reads 12);
+//              toward zero ("12.7" reads 12), of any size when read exactly;
 //   DoubleVar  any number Tcl accepts;
 //   BoolVar    anything Tcl_GetBooleanFromObj accepts ("yes", "0", "12.7").
 // Every kind can be given any value with set_value() and then holds its text,
@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tk/exact_integer.h"
 #include "platform/tk/tcl_obj.h"
 #include "platform/tk/tk_interp.h"
 
@@ -75,6 +76,13 @@ class IntVar {
   IntVar(TkInterp& tk, std::string name, const TclObj& value) : var_(tk, std::move(name), value) {}
   const std::string& name() const { return var_.name(); }
   std::string text() const { return var_.text(); }
+  // The whole number exactly: a text in Tcl's integer syntax as the integer
+  // it is ("99999999999999999999", "0x10"), any other number the exact value
+  // of the double Tcl reads, toward zero ("1e20" is 100000000000000000000).
+  // Infinities throw TclError "integer value out of range: "inf"".
+  ExactInteger exact() const;
+  // exact() as a C++ integer; a value beyond long long throws TclError
+  // "integer value out of range: "<text>"".
   long long get() const;
   void set(long long value) { var_.set_value(TclObj(value)); }
   void set_value(const TclObj& value) { var_.set_value(value); }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -87,12 +88,93 @@ TEST_F(ConfigFileTest, RoundTripKeepsOrderKindsAndCharactersByteForByte) {
   EXPECT_EQ(again["bg_color"], "white");
 }
 
+TEST_F(ConfigFileTest, IntegersBeyond64BitsAreWrittenBackAsRead) {
+  const std::string files[] = {
+      "{\n  \"serial\": 99999999999999999999\n}",
+      "{\n  \"serial\": 12345678901234567890123\n}",
+      "{\n  \"serial\": -9223372036854775809\n}",
+      // The ends of nlohmann's own kinds, and stand-ins among nulls and NaNs
+      // (each null must get back what stood there).
+      "[\n  18446744073709551615,\n  -9223372036854775808,\n  null,\n  18446744073709551616,\n"
+      "  NaN,\n  null,\n  {\n    \"a\": [\n      -99999999999999999999999999999999\n    ]\n  }\n]",
+  };
+  for (const std::string& file : files) {
+    write(file);
+    save_config(load_config(path_), path_);
+    EXPECT_EQ(read(), file);
+  }
+  const ordered_json kinds = parse_json_text("[18446744073709551615, 18446744073709551616]");
+  EXPECT_TRUE(kinds[0].is_number_unsigned()) << "nlohmann's kinds stay where they suffice";
+  EXPECT_EQ(big_integer_digits(kinds[1]), "18446744073709551616");
+  EXPECT_EQ(big_integer_digits(parse_json_text("1e20")), std::nullopt) << "a double stays one";
+}
+
+TEST(JsonIntegerTest, NativeKindsFirstThenTheStandIn) {
+  EXPECT_TRUE(json_integer("-9223372036854775808").is_number_integer());
+  EXPECT_FALSE(json_integer("9223372036854775807").is_number_unsigned());
+  EXPECT_TRUE(json_integer("9223372036854775808").is_number_unsigned());
+  EXPECT_EQ(big_integer_digits(json_integer("-9223372036854775809")), "-9223372036854775809");
+  for (const char* text : {"", "-", "+1", "01", "1.0", "1e20", " 1"}) {
+    EXPECT_THROW(json_integer(text), std::invalid_argument) << text;
+  }
+}
+
+TEST(JsonTextTest, OneLineAsNlohmannWritesItWithIntegersAsTheirDigits) {
+  const ordered_json value = parse_json_text(
+      R"({"a": [1, 2.5, 1.0, NaN, "x\"y"], "b": 99999999999999999999, "c": {}, "d": []})");
+  EXPECT_EQ(json_text(value),
+            R"({"a":[1,2.5,1.0,null,"x\"y"],"b":99999999999999999999,"c":{},"d":[]})");
+  const ordered_json plain = ordered_json::parse(R"({"a": [1, -2.5e-7, true, null], "b": "é"})");
+  EXPECT_EQ(json_text(plain), plain.dump());
+  EXPECT_EQ(json_type_name(value["b"]), "number");
+  EXPECT_EQ(json_type_name(value), "object");
+}
+
 TEST_F(ConfigFileTest, WriterLayout) {
   EXPECT_EQ(format_json_file(ordered_json::object()), "{}");
   EXPECT_EQ(format_json_file(ordered_json{{"bg_color", "white"}}), "{\n  \"bg_color\": \"white\"\n}");
   EXPECT_EQ(format_json_file(ordered_json::array()), "[]");
   save_config(ordered_json::object(), path_);
   EXPECT_EQ(read(), "{}");
+}
+
+// `levels` nested lists: "[[]]" for 2.
+std::string nested_lists(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') +
+         std::string(static_cast<std::size_t>(levels), ']');
+}
+
+TEST_F(ConfigFileTest, NestingBeyondTheLimitIsRefusedWhileReading) {
+  const std::string too_deep = path_.string() + ": nested more than 1000 levels deep";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"1000 levels", "{\"deep\": " + nested_lists(999) + "}", true},
+      {"1001 levels", "{\"deep\": " + nested_lists(1000) + "}", false},
+      {"objects count too", std::string(1000, '[') + "{}" + std::string(1000, ']'), false},
+      {"100000 levels", "{\"deep\": " + nested_lists(99999) + "}", false},
+      // Brackets in texts are no nesting, and closed levels count no more.
+      {"brackets in a text", "[\"\\\"" + std::string(2000, '[') + "\"]", true},
+      {"two deep members", "[" + nested_lists(999) + ", " + nested_lists(999) + "]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.bytes);
+    if (c.loads) {
+      const ordered_json config = load_config(path_);
+      save_config(config, path_);  // the writer copes with the deepest that loads
+      EXPECT_EQ(load_config(path_), config);
+    } else {
+      try {
+        load_config(path_);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), too_deep);
+      }
+    }
+  }
 }
 
 TEST(FormatDoubleTest, ShortestRoundTripAsPythonWritesIt) {
@@ -205,9 +287,10 @@ TEST(TruthValueTest, OnlyEmptyAndZeroValuesAreOff) {
       {"false", false}, {"null", false}, {"0", false},   {"0.0", false}, {"-0.0", false},
       {"\"\"", false},  {"[]", false},   {"{}", false},  {"true", true}, {"1", true},
       {"-1", true},     {"0.5", true},   {"\"false\"", true}, {"\"0\"", true}, {"[0]", true},
-      {"{\"a\": null}", true}, {"18446744073709551615", true},
+      {"{\"a\": null}", true}, {"18446744073709551615", true}, {"99999999999999999999", true},
+      {"-99999999999999999999", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_truthy(ordered_json::parse(c.json)), c.on) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(is_truthy(parse_json_text(c.json)), c.on) << c.json;
 }
 
 TEST(DefaultsTest, SixteenEntriesInOrderWithTheirKinds) {

@@ -72,6 +72,27 @@ TEST_F(MainWindowTest, StartUpValuesAreTakenAsStored) {
   EXPECT_EQ(a.get_param("language"), "ja");
 }
 
+TEST_F(MainWindowTest, IntegersBeyond64BitsAreStartUpValuesAndAreWrittenBackAsRead) {
+  const std::string file =
+      "{\n  \"serial\": 99999999999999999999,\n  \"gores\": 12345678901234567890123,\n"
+      "  \"invert\": -9223372036854775809,\n  \"language\": 99999999999999999999,\n"
+      "  \"bg_color\": \"white\"\n}";
+  dir.write("config.json", file);
+  GoreApp& a = make_app();
+  EXPECT_EQ(dir.read("config.json"), file) << "written at the start, every member as it was";
+  EXPECT_EQ(a.tk().call({a.gores_entry, "get"}), "12345678901234567890123");
+  EXPECT_TRUE(a.invert_var.get()) << "an integer that is not zero";
+  EXPECT_EQ(a.current_lang, "99999999999999999999");
+}
+
+TEST_F(MainWindowTest, ConfigurationNestedToTheLimitStartsAndIsWrittenBack) {
+  const std::string file =
+      R"({"deep": )" + std::string(999, '[') + std::string(999, ']') + R"(, "bg_color": "white"})";
+  dir.write("config.json", file);
+  make_app();
+  EXPECT_EQ(load_config(dir.path() / "config.json"), GoreApp::Json::parse(file));
+}
+
 TEST_F(MainWindowTest, TextsFromFilesAndTheUserAreShownLiterallyAndNeverRun) {
   // If any of these ran as Tcl, the test process would end with status 3.
   const std::string nasty = "a[exit 3]$env(HOME){.png";

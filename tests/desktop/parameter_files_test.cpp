@@ -229,6 +229,82 @@ TEST_F(ParameterFileTest, RefusedFilesShowTheLoadErrorAndKeepTheEarlierRecord) {
   }
 }
 
+TEST_F(ParameterFileTest, NestingBeyondTheLimitIsRefusedWithTheLoadError) {
+  // The deep value sits one level below the record: `levels` in all.
+  auto record = [](const char* member, int levels) {
+    return std::string(R"({"gores": 8, ")") + member + "\": " +
+           std::string(static_cast<std::size_t>(levels) - 1, '[') +
+           std::string(static_cast<std::size_t>(levels) - 1, ']') + "}";
+  };
+  GoreApp& a = make_app();
+  const std::string path = (dir.path() / "in.pnq").string();
+  for (const char* member : {"extra", "curve_mode"}) {
+    SCOPED_TRACE(member);
+    change_every_control(a);
+    load(a, record(member, 1000));
+    EXPECT_EQ(a.gores_var.text(), "8");
+    ASSERT_TRUE(a.last_loaded_parameters);
+    EXPECT_EQ(a.last_loaded_parameters->size(), 2u);
+
+    for (const int levels : {1001, 100000}) {
+      SCOPED_TRACE(levels);
+      change_every_control(a);
+      const std::vector<std::string> before = control_texts(a);
+      const ordered_json earlier = *a.last_loaded_parameters;
+      dialogs.calls.clear();
+      load(a, record(member, levels));
+      EXPECT_EQ(control_texts(a), before);
+      EXPECT_EQ(*a.last_loaded_parameters, earlier);
+      const auto boxes = dialogs.of("tk_messageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].option("-title"), a.tr_msg("error"));
+      EXPECT_EQ(boxes[0].option("-message"), a.tr_msg("load_params_error") + "\n" + path +
+                                                 ": nested more than 1000 levels deep");
+    }
+  }
+}
+
+TEST_F(ParameterFileTest, IntegersBeyond64BitsLoadAsTheirDigitsAndAreSavedExactly) {
+  GoreApp& a = make_app();
+  load(a, R"({"gores": 99999999999999999999, "invert": -99999999999999999999, "note": [1e20,
+             12345678901234567890123]})");
+  EXPECT_TRUE(dialogs.of("tk_messageBox").empty());
+  EXPECT_EQ(a.gores_var.text(), "99999999999999999999");
+  EXPECT_EQ(a.tk().call({a.gores_entry, "get"}), "99999999999999999999");
+  EXPECT_EQ(a.invert_var.text(), "1");
+  a.gores_var.set(3);
+  a.restore_loaded_parameters();
+  EXPECT_EQ(a.gores_var.text(), "99999999999999999999");
+
+  // Whatever the spin box holds is written as its whole number, digit for digit.
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"99999999999999999999", "99999999999999999999"},
+      {"1e20", "100000000000000000000"},
+      {"-1e20", "-100000000000000000000"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"9223372036854775808.5", "9223372036854775808"},
+      {"12.7", "12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    a.tk().call({"set", a.gores_var.name(), c.typed});
+    dialogs.calls.clear();
+    dialogs.answer("tk_getSaveFile", (dir.path() / "big.pnq").string());
+    a.save_parameters_to_file();
+    EXPECT_EQ(dialogs.of("tk_messageBox").at(0).option("-message"), a.tr_msg("param_save_success"));
+    const std::string written = dir.read("big.pnq");
+    EXPECT_NE(written.find("{\n  \"gores\": " + std::string(c.written) + ",\n"), std::string::npos)
+        << written;
+    a.gores_var.set(3);
+    dialogs.answer("tk_getOpenFile", (dir.path() / "big.pnq").string());
+    a.load_parameters_from_file();
+    EXPECT_EQ(a.gores_var.text(), c.written);
+  }
+}
+
 TEST_F(ParameterFileTest, CancelledDialogsChangeNothing) {
   GoreApp& a = make_app();
   change_every_control(a);

@@ -82,6 +82,11 @@ TEST_F(PreviewTest, RangeRulesAreAppliedInOrderAndTheFirstFailureIsTold) {
       {"gores with a fraction read whole", {{"gores_var", "128.9"}}, nullptr},
       {"gores first", {{"gores_var", "0"}, {"strength_var", "20.0"}}, "gores_range_error"},
       {"gores above", {{"gores_var", "129"}}, "gores_range_error"},
+      // Whole parts beyond 64 bits are read, and refused by the rule.
+      {"gores 1e20", {{"gores_var", "1e20"}}, "gores_range_error"},
+      {"gores of 20 digits", {{"gores_var", "99999999999999999999"}}, "gores_range_error"},
+      {"gores -1e20", {{"gores_var", "-1e20"}}, "gores_range_error"},
+      {"gores 2^64 - 1", {{"gores_var", "18446744073709551615"}}, "gores_range_error"},
       {"strength", {{"strength_var", "0.0"}, {"bias_var", "5"}}, "strength_range_error"},
       {"bias", {{"bias_var", "-1.01"}, {"frequency_var", "0"}}, "bias_range_error"},
       // The one text that is the same in every language.
@@ -224,6 +229,30 @@ TEST_F(PreviewTest, RenderingSettingThatIsNoNumberEndsInTheConversionError) {
     EXPECT_EQ(box_messages()[0].rfind(conversion_error(""), 0), 0u);
     EXPECT_FALSE(app->output_image);
     app.reset();
+  }
+}
+
+TEST_F(PreviewTest, RenderingSettingBeyond64BitsIsTheNumberItIs) {
+  // Each setting as an integer of 20 digits runs exactly as the double 1e20:
+  // no bound on the preview, and no row wide enough to be drawn.
+  for (const char* setting : {"min_row_width", "preview_max_width", "preview_max_height"}) {
+    SCOPED_TRACE(setting);
+    std::vector<std::uint8_t> results[2];
+    for (int i = 0; i < 2; ++i) {
+      const char* value = i == 0 ? "99999999999999999999" : "1e20";
+      dir.write("config.json", std::string("{\"") + setting + "\": " + value + "}");
+      make_app();
+      app->input_image = solid(300, 200);
+      app->run_conversion();
+      EXPECT_EQ(box_messages(), std::vector<std::string>{});
+      ASSERT_TRUE(app->output_image);
+      EXPECT_EQ(app->output_image->width(), 300);
+      results[i].assign(app->output_image->data(),
+                        app->output_image->data() + app->output_image->size_bytes());
+      app.reset();
+      dialogs.calls.clear();
+    }
+    EXPECT_EQ(results[0], results[1]);
   }
 }
 

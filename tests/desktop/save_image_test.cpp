@@ -252,6 +252,11 @@ TEST_F(SaveImageTest, ControlsAreReadAtSaveTimeAndNotChecked) {
   const Case cases[] = {
       {"strength_var", "abc", "expected floating-point number but got \"abc\""},
       {"gores_var", "200", nullptr},  // beyond the preview's rule, fine for the engine
+      // Beyond the engine's integer: refused with the exact whole number.
+      {"gores_var", "3000000000", "number of gores out of range: 3000000000"},
+      {"gores_var", "1e20", "number of gores out of range: 100000000000000000000"},
+      {"gores_var", "99999999999999999999", "number of gores out of range: 99999999999999999999"},
+      {"gores_var", "-1e20", "number of gores out of range: -100000000000000000000"},
       {"strength_var", "25", nullptr},
   };
   for (const Case& c : cases) {

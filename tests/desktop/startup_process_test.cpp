@@ -122,8 +122,20 @@ TEST(StartupProcessTest, BrokenStartEndsWithStatusOneAndNoWindow) {
     bool config_rewritten;
     const char* err;
   };
+  // A valid document nested past the limit ends the start-up through its own
+  // error path, the deepest of them too, where a recursive reader would crash.
+  auto nested = [](int levels) {
+    return "{\"deep\": " + std::string(static_cast<std::size_t>(levels) - 1, '[') +
+           std::string(static_cast<std::size_t>(levels) - 1, ']') + "}";
+  };
+  const std::string deep = nested(1001), deepest = nested(100000);
+  const char* too_deep = "Pelorin: config.json: nested more than 1000 levels deep\n";
   const Case cases[] = {
       {"byte-order mark", "\xEF\xBB\xBF{\"bg_color\": \"red\"}", false, false, "config.json"},
+      {"1001 levels", deep.c_str(), false, false, too_deep},
+      {"100000 levels", deepest.c_str(), false, false, too_deep},
+      {"an integer beyond 64 bits", "99999999999999999999", false, false,
+       "config.json: holds a JSON number, not an object"},
       {"a list", "[1, 2]", false, false, "config.json"},
       {"cut off", "{\"bg_color\": \"re", false, false, "config.json"},
       {"invert 1.0", "{\"invert\": 1.0}", false, false, "expected boolean value but got 1.0"},

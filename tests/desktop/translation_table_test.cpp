@@ -88,6 +88,30 @@ TEST_F(TranslationTableTest, MalformedFilesAreReported) {
   }
 }
 
+TEST_F(TranslationTableTest, NestingBeyondTheLimitIsReportedAndTheLimitItselfLoads) {
+  // "x" is nested 999 levels below the outer object: 1000 in all.
+  auto table_nested = [](int levels) {
+    return R"({"ja": {"run": "実行"}, "x": )" + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+  };
+  write("limit.json", table_nested(1000));
+  const TranslationTable limit = load_translation_file("limit.json", recorder());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(translate(limit, "ja", "run"), "実行");
+
+  for (const int levels : {1001, 100000}) {
+    SCOPED_TRACE(levels);
+    write("deep.json", table_nested(levels));
+    boxes_.clear();
+    EXPECT_TRUE(load_translation_file("deep.json", recorder()).empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].title, "Translation Load Error");
+    EXPECT_EQ(boxes_[0].message,
+              "翻訳の読み込みエラー(Translation Load Error)\ndeep.json\n"
+              "Language/deep.json: nested more than 1000 levels deep");
+  }
+}
+
 TEST(TranslateTest, LookupRule) {
   const TranslationTable table = TranslationTable::parse(R"({
     "ja": {"run": "実行", "empty": "", "number": 5},

@@ -3,9 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/tk/exact_integer.h"
 #include "platform/tk/tk_dialogs.h"
 #include "platform/tk/tk_interp.h"
 #include "platform/tk/tk_photo.h"
@@ -90,6 +94,91 @@ TEST_F(TkLayerTest, VariablesReadAsTheirKind) {
       EXPECT_THROW(b.set_value(TclObj(c.text)), TclError);
       EXPECT_TRUE(b.get()) << "a refused value leaves the variable unchanged";
     }
+  }
+}
+
+TEST_F(TkLayerTest, IntegerVariableReadsWholeNumbersOfAnySizeExactly) {
+  // 1e300 as a double is not 10^300: its exact whole value, digit for digit.
+  const std::string e300 =
+      "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371"
+      "3750804478640437044438328838781769425232353604305756447921847867069828483872009265758037"
+      "3783023379478809005936895323497079994508111903896764088007465274278014249457925878882005"
+      "6842838115669472196386865459400540160";
+  const struct {
+    const char* text;
+    std::string exact;
+    bool fits;  // whether get() gives the same value as a long long
+  } cases[] = {
+      {"99999999999999999999", "99999999999999999999", false},
+      {"-99999999999999999999", "-99999999999999999999", false},
+      {"1e20", "100000000000000000000", false},
+      {"-1e20", "-100000000000000000000", false},
+      {"1e300", e300, false},
+      // Tcl's 64-bit reading would wrap these two round to -1 and to -2^63.
+      {"18446744073709551615", "18446744073709551615", false},
+      {"9223372036854775808", "9223372036854775808", false},
+      {"9223372036854775807", "9223372036854775807", true},
+      {"-9223372036854775808", "-9223372036854775808", true},
+      {"12.7", "12", true},
+      {"-12.7", "-12", true},
+      {"-0.5", "0", true},
+      {"0x10", "16", true},
+      {" 3 ", "3", true},
+  };
+  IntVar i(tk, "test_int", TclObj());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    i.set_value(TclObj(c.text));
+    EXPECT_EQ(i.exact().digits(), c.exact);
+    EXPECT_EQ(i.text(), c.text) << "reading leaves the text as typed";
+    if (c.fits) {
+      EXPECT_EQ(std::to_string(i.get()), c.exact);
+    } else {
+      try {
+        i.get();
+        ADD_FAILURE() << "read as " << i.get();
+      } catch (const TclError& e) {
+        EXPECT_EQ(e.what(), "integer value out of range: \"" + std::string(c.text) + "\"");
+      }
+    }
+  }
+  // What is no finite number is refused by both readings, with the same text.
+  const struct {
+    const char* text;
+    const char* message;
+  } refused[] = {
+      {"inf", "integer value out of range: \"inf\""},
+      {"-Inf", "integer value out of range: \"-Inf\""},
+      {"NaN", "floating point value is Not a Number"},
+      {"abc", "expected floating-point number but got \"abc\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    i.set_value(TclObj(c.text));
+    for (const bool exact : {true, false}) {
+      try {
+        if (exact) {
+          i.exact();
+        } else {
+          i.get();
+        }
+        ADD_FAILURE() << "accepted";
+      } catch (const TclError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+    }
+  }
+}
+
+TEST(ExactIntegerTest, DigitsAreCanonicalAndFitALongLongOnlyWithinItsRange) {
+  EXPECT_EQ(ExactInteger(-42).digits(), "-42");
+  EXPECT_EQ(ExactInteger(-42), ExactInteger::from_digits("-42"));
+  EXPECT_EQ(ExactInteger::from_digits("-9223372036854775808").to_long_long(),
+            std::numeric_limits<long long>::min());
+  EXPECT_EQ(ExactInteger::from_digits("-9223372036854775809").to_long_long(), std::nullopt);
+  EXPECT_EQ(ExactInteger::from_digits("9223372036854775808").to_long_long(), std::nullopt);
+  for (const char* text : {"", "-", "-0", "007", "+1", "1.0", "1e3", " 1", "0x10"}) {
+    EXPECT_THROW(ExactInteger::from_digits(text), std::invalid_argument) << text;
   }
 }
 
