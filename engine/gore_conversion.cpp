@@ -299,16 +299,12 @@ WidthCorrection correct_widths(const std::vector<int>& gore_widths, int target_w
   return out;
 }
 
-RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
-    const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
-    double p1, double p2, double flat_center, double slope_width, double min_row_width,
-    bool invert, double frequency, double f_top, double f_bottom, bool highres) {
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(const RgbaImage& image, int num_gores,
+                                                         const WarpValues& values, bool highres) {
   const int width = image.width();
   const int height = image.height();
   const std::vector<int> edges = deciding_edges(width, num_gores);
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
-  const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
-                          slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
 
   const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
   const int max_workers = get_max_workers({width, height}, highres);
@@ -354,6 +350,17 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
     std::cout << lines.str() << std::flush;
   }
   return std::move(*result);
+}
+
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
+    const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
+    double p1, double p2, double flat_center, double slope_width, double min_row_width,
+    bool invert, double frequency, double f_top, double f_bottom, bool highres) {
+  return convert_to_curved_gores_symmetric_cv2_parallel(
+      image, num_gores,
+      make_warp_values(mode, strength, bias, p1, p2, flat_center, slope_width, min_row_width,
+                       invert, frequency, f_top, f_bottom),
+      highres);
 }
 
 }  // namespace pelorin

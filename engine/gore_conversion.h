@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/warp_values.h"
 #include "platform/image/rgba_image.h"
 
 namespace pelorin {
@@ -32,6 +33,11 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
     double p1, double p2, double flat_center = 0.5, double slope_width = 0.3,
     double min_row_width = 2, bool invert = false, double frequency = 1.0, double f_top = 1.0,
     double f_bottom = 1.0, bool highres = false);
+
+// The same conversion with the warp values as one record.
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(const RgbaImage& image, int num_gores,
+                                                         const WarpValues& values,
+                                                         bool highres = false);
 
 // The segment boundaries: num_gores + 1 x positions from 0 to `width`; none
 // for a negative count. Throws std::domain_error for num_gores 0.

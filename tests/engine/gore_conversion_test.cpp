@@ -232,6 +232,28 @@ TEST(GoreConversion, MatchesTheConversionDoneByHandForEveryWorkerCount) {
   EXPECT_TRUE(same_pixels(image, original));
 }
 
+// Every value reaches the workers in its place, through the positional
+// entry and the record alike: each case moves the values the others leave
+// at their defaults, and the result must be the warps done in this process.
+TEST(GoreConversion, CarriesEveryWarpValueToTheWorkers) {
+  const RgbaImage image = test_picture(150, 90);
+  const WarpValues cases[] = {
+      {"frustum", 2.0, 0.1, 0.3, 0.7, 0.5, 0.3, 2, true, 1.5, 0.2, 0.9},
+      {"tri_curve", 0.5, 0.05, 0.9, 0.2, 0.5, 0.3, 2, false, 2.0, 1.0, 1.0},
+      {"hex_curve", 1.5, -0.1, 0.3, 0.7, 0.4, 0.2, 1, false, 1.0, 1.0, 1.0},
+      {"cos", 0.8, 0.0, 0.3, 0.7, 0.5, 0.3, 9, false, 1.0, 1.0, 1.0},
+  };
+  for (const WarpValues& v : cases) {
+    const RgbaImage expected = reference_conversion(image, 3, v);
+    const RgbaImage positional = convert_to_curved_gores_symmetric_cv2_parallel(
+        image, 3, v.mode, v.strength, v.bias, v.p1, v.p2, v.flat_center, v.slope_width,
+        v.min_row_width, v.invert, v.frequency, v.f_top, v.f_bottom);
+    EXPECT_TRUE(same_pixels(positional, expected)) << v.mode;
+    EXPECT_TRUE(same_pixels(convert_to_curved_gores_symmetric_cv2_parallel(image, 3, v), expected))
+        << v.mode;
+  }
+}
+
 // The cut, the width correction and the placing fan out over threads; with
 // none or few to be had, the calling thread does the rest, with the same
 // result (once, a thread that could not start ended the program).
