@@ -23,7 +23,9 @@ namespace pelorin {
 // else); the first failing warp task's error in gore order (the row warper
 // refuses an empty segment, so num_gores > W fails); pool::PoolError when a
 // worker cannot start or ends early; get_max_workers' operating-system
-// errors. A negative num_gores gives the bare canvas.
+// errors; std::logic_error for a gore that comes out other than the width
+// worked out for it beforehand, a fault of the engine. A negative num_gores
+// gives the bare canvas.
 // Threads: blocks the calling thread until the result is there. The width
 // correction and assembly use short-lived threads, started for each gore as
 // it arrives (its widths are known before warping), all joined before the

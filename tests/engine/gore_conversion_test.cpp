@@ -170,6 +170,36 @@ TEST(AssembleGores, GivesTheSameResultWhenNoThreadCanBeStarted) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
+// Gores of other heights than the canvas, over more than one band of rows:
+// below a short gore its columns get the background, and a tall gore is cut
+// at the bottom edge; a resampled gore's last, partial band included.
+TEST(AssembleGores, LaysTheBackgroundBelowAShortGoreAndCutsATallOne) {
+  const int width = 22;
+  const int height = 520;
+  struct Gore {
+    int warped_width;
+    int rows;
+    int width;  // after the correction
+  };
+  const Gore gores[] = {{6, 300, 8}, {7, 600, 7}, {4, 0, 4}};
+  std::vector<RgbaImage> input;
+  std::vector<int> widths;
+  RgbaImage expected = filled_image(width, height, {255, 255, 255, 0});
+  int x = 0;
+  for (const Gore& g : gores) {
+    input.push_back(test_picture(g.warped_width, g.rows));
+    widths.push_back(g.width);
+    const RgbaImage& gore = input.back();
+    paste_with_alpha_mask(expected,
+                          g.width == g.warped_width
+                              ? gore.clone()
+                              : resize(gore, g.width, g.rows, ResampleFilter::kLanczos),
+                          x, 0);
+    x += g.width;
+  }
+  EXPECT_TRUE(same_pixels(assemble_gores(std::move(input), widths, width, height), expected));
+}
+
 TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
   const std::pair<double, const char*> cases[] = {
       {1.0, "1.0"},         {0.5, "0.5"},          {1.0126582278481013, "1.0126582278481013"},
