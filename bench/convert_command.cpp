@@ -91,15 +91,12 @@ int run_convert(int argc, char** argv) {
   try {
     const WarpOptions o = parse_warp_options(argc, argv);
     const RgbaImage image = load_input(o);
-    const WarpValues& v = o.values;
     std::vector<double> walls;
     RgbaImage result;
     ProcessSampler sampler(o.pss);
     for (int k = 0; k < o.repeat; ++k) {
       const auto start = Clock::now();
-      result = convert_to_curved_gores_symmetric_cv2_parallel(
-          image, o.gores, v.mode, v.strength, v.bias, v.p1, v.p2, v.flat_center, v.slope_width,
-          v.min_row_width, v.invert, v.frequency, v.f_top, v.f_bottom, o.highres);
+      result = convert_to_curved_gores_symmetric_cv2_parallel(image, o.gores, o.values, o.highres);
       walls.push_back(seconds_since(start));
       std::cout << "wall_s=" << walls.back() << '\n';
     }

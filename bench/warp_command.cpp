@@ -14,11 +14,8 @@ int run_warp(int argc, char** argv) {
   try {
     const WarpOptions o = parse_warp_options(argc, argv);
     const RgbaImage image = load_input(o);
-    const WarpValues& v = o.values;
     const auto start = Clock::now();
-    const RgbaImage gore = warp_to_gore_symmetric_cv2(image, v.mode, v.strength, v.bias, v.p1, v.p2,
-                                                      v.flat_center, v.slope_width, v.min_row_width,
-                                                      v.invert, v.frequency, v.f_top, v.f_bottom);
+    const RgbaImage gore = warp_to_gore_symmetric_cv2(image, o.values);
     std::cout << "wall_s="
               << seconds_since(start)
               << '\n'

@@ -69,34 +69,39 @@ void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) 
 // Lays the background under the columns the gore covers and pastes the gore
 // there, resampled to `new_width` when that differs, band by band so that
 // the canvas rows are written while they are still in the cache. Of the
-// bands, this does every `parts`-th from band `part` on: the bands are
-// disjoint rows, so parts can run on threads of their own.
+// bands of the canvas's rows, this does every `parts`-th from band `part` on:
+// the bands are disjoint rows, so parts can run on threads of their own.
 void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x, int part = 0,
                 int parts = 1) {
   if (x >= canvas.width()) return;
-  const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + new_width, canvas.width()));
+  const int right = static_cast<int>(
+      std::min<long long>(static_cast<long long>(x) + new_width, canvas.width()));
   const int gore_rows = std::min(gore.height(), canvas.height());
-  for (long long t = static_cast<long long>(part) * kBandRows; t < gore_rows;
+  for (long long t = static_cast<long long>(part) * kBandRows; t < canvas.height();
        t += static_cast<long long>(parts) * kBandRows) {
     const int top = static_cast<int>(t);
-    const int rows = std::min(kBandRows, gore_rows - top);
+    const int rows = std::min(kBandRows, canvas.height() - top);
     fill_background(canvas, x, right, top, rows);
-    const RgbaImage band = row_band(gore, top, rows);
+    // Below a gore shorter than the canvas only the background goes.
+    const int drawn = std::min(rows, gore_rows - top);
+    if (drawn <= 0) continue;
+    const RgbaImage band = row_band(gore, top, drawn);
     if (new_width == gore.width()) {
       paste_with_alpha_mask(canvas, band, x, top);
     } else {
-      paste_with_alpha_mask(canvas, resize(band, new_width, rows, ResampleFilter::kLanczos), x, top);
+      paste_with_alpha_mask(canvas, resize(band, new_width, drawn, ResampleFilter::kLanczos), x,
+                            top);
     }
   }
-  if (part == 0) fill_background(canvas, x, right, gore_rows, canvas.height() - gore_rows);
 }
 
-// Into how many parts to split the placing of a gore: one per processor that
-// no warp task still needs, as many as the gore has bands.
-int placing_parts(const RgbaImage& gore, std::size_t tasks_left) {
+// Into how many parts to split the placing of a gore on a canvas of `rows`
+// rows: one per processor that no warp task still needs, as many as the
+// canvas has bands.
+int placing_parts(int rows, std::size_t tasks_left) {
   const long long idle = static_cast<long long>(std::max(1u, sysinfo::logical_processor_count())) -
                          static_cast<long long>(tasks_left);
-  const long long bands = (static_cast<long long>(gore.height()) + kBandRows - 1) / kBandRows;
+  const long long bands = (static_cast<long long>(rows) + kBandRows - 1) / kBandRows;
   return static_cast<int>(std::clamp<long long>(std::min(idle, bands), 1, kMaxPlacingParts));
 }
 
@@ -128,18 +133,16 @@ std::vector<int> deciding_edges(int width, int num_gores) {
   return edges;
 }
 
-// Warps every segment in a pool of `max_workers` processes and returns the
-// gores in order. `on_gore(i, gore)`, when given, receives each gore on the
-// calling thread as it arrives and may take it; what it leaves is returned.
-std::vector<RgbaImage> warp_segments(
-    const RgbaImage& image, const std::vector<int>& edges, const WarpValues& values,
-    int max_workers, const std::function<void(std::size_t, RgbaImage&)>& on_gore) {
+// Warps every segment in a pool of `max_workers` processes and hands each
+// gore to `on_gore(i, gore)` on the calling thread as it arrives; what it does
+// not keep goes at once. Errors: the pool's, the first failing task's in gore
+// order; then, once every task has succeeded, a gore that cannot be decoded,
+// the first in gore order. An exception from `on_gore` ends the warping.
+void warp_segments(const RgbaImage& image, const std::vector<int>& edges,
+                   const WarpValues& values, int max_workers,
+                   const std::function<void(std::size_t, RgbaImage)>& on_gore) {
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
-  std::vector<RgbaImage> gores(gore_count);
-  // A gore that cannot be decoded on arrival fails only once every task has
-  // succeeded, the first in gore order, as when all are decoded afterwards.
   std::vector<std::exception_ptr> decode_errors(gore_count);
-  std::vector<pool::Payload> results;
   {
     pool::ProcessPool pool(max_workers);
     pool.start_workers(gore_count);
@@ -153,32 +156,27 @@ std::vector<RgbaImage> warp_segments(
     parallel::parallel_for(first_round, [&](std::size_t i) {
       first_tasks[i] = encode_warp_task(image, edges[i], edges[i + 1], values);
     });
-    pool::ProcessPool::ResultCallback on_result;
-    if (on_gore) {
-      on_result = [&](std::size_t i, pool::Payload& result) {
-        try {
-          gores[i] = decode_gore(std::move(result));
-        } catch (...) {
-          decode_errors[i] = std::current_exception();
-          return;
-        }
-        on_gore(i, gores[i]);
-      };
-    }
-    results = pool.map(
+    pool.map(
         kWarpTaskName, gore_count,
         [&](std::size_t i) {
           return i < first_round ? std::move(first_tasks[i])
                                  : encode_warp_task(image, edges[i], edges[i + 1], values);
         },
-        on_result);
+        [&](std::size_t i, pool::Payload& result) {
+          RgbaImage gore;
+          try {
+            gore = decode_gore(std::move(result));
+          } catch (...) {
+            decode_errors[i] = std::current_exception();
+            return;
+          }
+          on_gore(i, std::move(gore));
+        });
     pool.close();
   }
-  for (std::size_t i = 0; i < gore_count; ++i) {
-    if (decode_errors[i]) std::rethrow_exception(decode_errors[i]);
-    if (!on_gore) gores[i] = decode_gore(std::move(results[i]));
+  for (const std::exception_ptr& error : decode_errors) {
+    if (error) std::rethrow_exception(error);
   }
-  return gores;
 }
 
 // Every gore's width, worked out before warping; none when any segment's
@@ -208,31 +206,41 @@ std::vector<int> gore_offsets(const std::vector<int>& widths, int width) {
   return offsets;
 }
 
-// The columns the gores reach, at most `width`.
-int reached_width(const std::vector<int>& widths, int width) {
-  const long long total = std::accumulate(widths.begin(), widths.end(), 0LL);
-  return static_cast<int>(std::min<long long>(total, width));
+// A canvas for gores of `widths` side by side, with the background laid on
+// the columns that no gore reaches; each gore lays its own columns' when it
+// is placed.
+RgbaImage gore_canvas(const std::vector<int>& widths, int width, int height) {
+  RgbaImage canvas = RgbaImage::uninitialized(width, height);
+  const long long reached = std::accumulate(widths.begin(), widths.end(), 0LL);
+  fill_background(canvas, static_cast<int>(std::min<long long>(reached, width)), width, 0,
+                  height);
+  return canvas;
 }
 
-// The conversion with the width correction and assembly done while the
-// warping goes on: with every width known up front, each gore is resampled
-// and pasted at its place by a thread of its own as soon as it arrives, and
-// released once placed. Returns nothing, the canvas thrown away, when a gore
-// is not as wide as predicted. Errors propagate once every placing thread has
-// ended: the warping's as warp_segments raises them, then the placing's,
-// the first in gore order.
-std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::vector<int>& edges,
-                                            const WarpValues& values, int max_workers,
-                                            const std::vector<int>& predicted,
-                                            const std::vector<int>& widths) {
-  const int width = image.width();
-  const int height = image.height();
-  const std::size_t count = predicted.size();
-  RgbaImage canvas = RgbaImage::uninitialized(width, height);
-  const std::vector<int> offsets = gore_offsets(widths, width);
-  fill_background(canvas, reached_width(widths, width), width, 0, height);
+// A segment whose gore width cannot be worked out fails in its warp task as
+// well, the profile being the same. The tasks run as they do for a
+// conversion, so that the error raised is the first failing task's in gore
+// order, with its own type and text.
+[[noreturn]] void raise_warp_error(const RgbaImage& image, const std::vector<int>& edges,
+                                   const WarpValues& values, int max_workers) {
+  warp_segments(image, edges, values, max_workers, [](std::size_t, RgbaImage) {});
+  throw std::logic_error(
+      "a gore width could not be worked out before warping, yet every segment was warped");
+}
 
-  bool mismatch = false;
+// The warping with the width correction and assembly done while it goes on:
+// with every width known up front, each gore is resampled and pasted at its
+// place by threads of its own as soon as it arrives, and released once
+// placed. Errors propagate once every placing thread has ended: the
+// warping's as warp_segments raises them, then the placing's, the first in
+// gore order.
+RgbaImage warp_and_place(const RgbaImage& image, const std::vector<int>& edges,
+                         const WarpValues& values, int max_workers,
+                         const std::vector<int>& predicted, const std::vector<int>& widths) {
+  const std::size_t count = predicted.size();
+  RgbaImage canvas = gore_canvas(widths, image.width(), image.height());
+  const std::vector<int> offsets = gore_offsets(widths, image.width());
+
   std::size_t tasks_left = count;
   std::vector<RgbaImage> arrived(count);
   // The parts of each gore still being placed; the last one out releases it.
@@ -241,13 +249,16 @@ std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::v
   // before what they use goes.
   parallel::TaskGroup placers;
 
-  warp_segments(image, edges, values, max_workers, [&](std::size_t i, RgbaImage& gore) {
+  warp_segments(image, edges, values, max_workers, [&](std::size_t i, RgbaImage gore) {
     --tasks_left;
-    if (mismatch || gore.width() != predicted[i]) {
-      mismatch = true;
-      return;
+    // The prediction and the warper share the profile, so this is a fault
+    // of the engine, not of the values.
+    if (gore.width() != predicted[i]) {
+      throw std::logic_error("gore " + std::to_string(i) + " was warped " +
+                             std::to_string(gore.width()) + " pixels wide, not the predicted " +
+                             std::to_string(predicted[i]));
     }
-    const int parts = placing_parts(gore, tasks_left);
+    const int parts = placing_parts(canvas.height(), tasks_left);
     arrived[i] = std::move(gore);
     parts_left[i] = parts;
     for (int part = 0; part < parts; ++part) {
@@ -258,7 +269,6 @@ std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::v
       });
     }
   });
-  if (mismatch) return std::nullopt;
   placers.wait();
   return canvas;
 }
@@ -272,10 +282,8 @@ std::optional<RgbaImage> convert_overlapped(const RgbaImage& image, const std::v
 // the canvas.
 RgbaImage assemble_gores(std::vector<RgbaImage> gores, const std::vector<int>& widths, int width,
                          int height) {
-  RgbaImage canvas = RgbaImage::uninitialized(width, height);
+  RgbaImage canvas = gore_canvas(widths, width, height);
   const std::vector<int> offsets = gore_offsets(widths, width);
-  // The columns that no gore reaches.
-  fill_background(canvas, reached_width(widths, width), width, 0, height);
   parallel::parallel_for(gores.size(), [&](std::size_t i) {
     place_gore(canvas, gores[i], widths[i], offsets[i]);
     gores[i] = RgbaImage();
@@ -299,16 +307,12 @@ WidthCorrection correct_widths(const std::vector<int>& gore_widths, int target_w
   return out;
 }
 
-RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
-    const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
-    double p1, double p2, double flat_center, double slope_width, double min_row_width,
-    bool invert, double frequency, double f_top, double f_bottom, bool highres) {
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(const RgbaImage& image, int num_gores,
+                                                         const WarpValues& values, bool highres) {
   const int width = image.width();
   const int height = image.height();
   const std::vector<int> edges = deciding_edges(width, num_gores);
   const std::size_t gore_count = edges.empty() ? 0 : edges.size() - 1;
-  const WarpValues values{std::string(mode), strength, bias,   p1,        p2,    flat_center,
-                          slope_width,       min_row_width, invert, frequency, f_top, f_bottom};
 
   const unsigned logical = std::max(1u, sysinfo::logical_processor_count());
   const int max_workers = get_max_workers({width, height}, highres);
@@ -319,20 +323,12 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
               << std::flush;
   }
 
-  std::vector<int> gore_widths;
-  WidthCorrection correction;
-  std::optional<RgbaImage> result;
-  if (const std::optional<std::vector<int>> predicted = predicted_widths(edges, height, values)) {
-    correction = correct_widths(*predicted, width);
-    result = convert_overlapped(image, edges, values, max_workers, *predicted, correction.widths);
-    if (result) gore_widths = *predicted;
-  }
-  if (!result) {
-    std::vector<RgbaImage> gores = warp_segments(image, edges, values, max_workers, nullptr);
-    for (const RgbaImage& gore : gores) gore_widths.push_back(gore.width());
-    correction = correct_widths(gore_widths, width);
-    result = assemble_gores(std::move(gores), correction.widths, width, height);
-  }
+  const std::optional<std::vector<int>> predicted = predicted_widths(edges, height, values);
+  if (!predicted) raise_warp_error(image, edges, values, max_workers);
+  const std::vector<int>& gore_widths = *predicted;
+  const WidthCorrection correction = correct_widths(gore_widths, width);
+  RgbaImage result =
+      warp_and_place(image, edges, values, max_workers, gore_widths, correction.widths);
 
   if (engine_debug()) {
     std::vector<int> segment_widths;
@@ -347,13 +343,24 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
           << "合計ゴア幅: " << segment_total << '\n'
           << "ゴアごとの出力幅: " << list_text(gore_widths) << '\n'
           << "合計再構成幅: " << raw_total << '\n'
-          << "変換後画像の幅: " << result->width() << '\n'
+          << "変換後画像の幅: " << result.width() << '\n'
           << "★補正前 幅合計: " << raw_total << '\n'
-          << "★補正後 幅合計: " << result->width() << '\n'
+          << "★補正後 幅合計: " << result.width() << '\n'
           << "★補正係数: " << shortest_double_text(correction.scale_correction) << '\n';
     std::cout << lines.str() << std::flush;
   }
-  return std::move(*result);
+  return result;
+}
+
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
+    const RgbaImage& image, int num_gores, std::string_view mode, double strength, double bias,
+    double p1, double p2, double flat_center, double slope_width, double min_row_width,
+    bool invert, double frequency, double f_top, double f_bottom, bool highres) {
+  return convert_to_curved_gores_symmetric_cv2_parallel(
+      image, num_gores,
+      make_warp_values(mode, strength, bias, p1, p2, flat_center, slope_width, min_row_width,
+                       invert, frequency, f_top, f_bottom),
+      highres);
 }
 
 }  // namespace pelorin

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/warp_values.h"
 #include "platform/image/rgba_image.h"
 
 namespace pelorin {
@@ -22,7 +23,9 @@ namespace pelorin {
 // else); the first failing warp task's error in gore order (the row warper
 // refuses an empty segment, so num_gores > W fails); pool::PoolError when a
 // worker cannot start or ends early; get_max_workers' operating-system
-// errors. A negative num_gores gives the bare canvas.
+// errors; std::logic_error for a gore that comes out other than the width
+// worked out for it beforehand, a fault of the engine. A negative num_gores
+// gives the bare canvas.
 // Threads: blocks the calling thread until the result is there. The width
 // correction and assembly use short-lived threads, started for each gore as
 // it arrives (its widths are known before warping), all joined before the
@@ -32,6 +35,11 @@ RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(
     double p1, double p2, double flat_center = 0.5, double slope_width = 0.3,
     double min_row_width = 2, bool invert = false, double frequency = 1.0, double f_top = 1.0,
     double f_bottom = 1.0, bool highres = false);
+
+// The same conversion with the warp values as one record.
+RgbaImage convert_to_curved_gores_symmetric_cv2_parallel(const RgbaImage& image, int num_gores,
+                                                         const WarpValues& values,
+                                                         bool highres = false);
 
 // The segment boundaries: num_gores + 1 x positions from 0 to `width`; none
 // for a negative count. Throws std::domain_error for num_gores 0.

@@ -7,6 +7,7 @@
 #include "engine/debug_switch.h"
 #include "engine/gore_conversion.h"
 #include "engine/row_warper.h"
+#include "engine/warp_values.h"
 #include "engine/width_profile.h"
 #include "engine/worker_count.h"
 #include "platform/image/rgba_image.h"

@@ -139,10 +139,7 @@ struct GoreProfile {
   int canvas_width = 1;
 };
 
-GoreProfile gore_profile(int width, int height, std::string_view mode, double strength,
-                         double bias, double p1, double p2, double flat_center,
-                         double slope_width, bool invert, double frequency, double f_top,
-                         double f_bottom) {
+GoreProfile gore_profile(int width, int height, const WarpValues& values) {
   if (width == 0) {
     throw std::invalid_argument("cannot warp an empty segment (0 x " + std::to_string(height) +
                                 " pixels)");
@@ -150,30 +147,25 @@ GoreProfile gore_profile(int width, int height, std::string_view mode, double st
   GoreProfile profile;
   // No rows ask for any width: the narrowest canvas.
   if (height == 0) return profile;
-  profile.scales = warp_curve_np(row_positions(height), mode, strength, bias, p1, p2,
-                                 flat_center, slope_width, invert, frequency, f_top, f_bottom);
-  const double max_scale = clean_and_clip(profile.scales, mode == "frustum" ? 0.0 : 0.001);
+  profile.scales = warp_curve_np(row_positions(height), values);
+  const double max_scale =
+      clean_and_clip(profile.scales, values.mode == "frustum" ? 0.0 : 0.001);
   profile.canvas_width = std::max(1, truncated_width(width, max_scale));
   return profile;
 }
 
 }  // namespace
 
-RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
-                                     double strength, double bias, double p1, double p2,
-                                     double flat_center, double slope_width,
-                                     double min_row_width, bool invert, double frequency,
-                                     double f_top, double f_bottom) {
+RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, const WarpValues& values) {
   const int height = image_segment.height();
-  GoreProfile profile = gore_profile(image_segment.width(), height, mode, strength, bias, p1, p2,
-                                     flat_center, slope_width, invert, frequency, f_top, f_bottom);
+  GoreProfile profile = gore_profile(image_segment.width(), height, values);
   RgbaImage warped(profile.canvas_width, height);
   if (height == 0) return warped;
 
   const std::vector<double>& scales = profile.scales;
   const int width = image_segment.width();
-  const bool frustum = mode == "frustum";
-  const std::vector<int> widths = row_widths(width, scales, frustum, min_row_width);
+  const bool frustum = values.mode == "frustum";
+  const std::vector<int> widths = row_widths(width, scales, frustum, values.min_row_width);
   // Drawn rows grouped by width, top to bottom within a width.
   std::vector<int> order;
   order.reserve(widths.size());
@@ -199,17 +191,22 @@ RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string
   return warped;
 }
 
-int gore_width(int segment_width, int height, const WarpValues& v) {
-  return gore_profile(segment_width, height, v.mode, v.strength, v.bias, v.p1, v.p2,
-                      v.flat_center, v.slope_width, v.invert, v.frequency, v.f_top, v.f_bottom)
-      .canvas_width;
+RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string_view mode,
+                                     double strength, double bias, double p1, double p2,
+                                     double flat_center, double slope_width,
+                                     double min_row_width, bool invert, double frequency,
+                                     double f_top, double f_bottom) {
+  return warp_to_gore_symmetric_cv2(
+      image_segment, make_warp_values(mode, strength, bias, p1, p2, flat_center, slope_width,
+                                      min_row_width, invert, frequency, f_top, f_bottom));
+}
+
+int gore_width(int segment_width, int height, const WarpValues& values) {
+  return gore_profile(segment_width, height, values).canvas_width;
 }
 
 RgbaImage _warp_worker(const WarpTask& args) {
-  const WarpValues& v = args.values;
-  return warp_to_gore_symmetric_cv2(args.segment, v.mode, v.strength, v.bias, v.p1, v.p2,
-                                    v.flat_center, v.slope_width, v.min_row_width, v.invert,
-                                    v.frequency, v.f_top, v.f_bottom);
+  return warp_to_gore_symmetric_cv2(args.segment, args.values);
 }
 
 }  // namespace pelorin

@@ -1,28 +1,12 @@
 // The row warper: one vertical segment of the input becomes one gore.
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "engine/warp_values.h"
 #include "platform/image/rgba_image.h"
 
 namespace pelorin {
-
-// The twelve warp values, in their fixed order, as every warp task carries them.
-struct WarpValues {
-  std::string mode = "cos";
-  double strength = 1.0;
-  double bias = 0.0;
-  double p1 = 0.3;
-  double p2 = 0.7;
-  double flat_center = 0.5;
-  double slope_width = 0.3;
-  double min_row_width = 2;  // pixels; a rendering setting, compared with whole row widths
-  bool invert = false;
-  double frequency = 1.0;
-  double f_top = 1.0;
-  double f_bottom = 1.0;
-};
 
 // One warp task: a segment and the values to warp it with.
 struct WarpTask {
@@ -44,6 +28,9 @@ RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, std::string
                                      double min_row_width = 2, bool invert = false,
                                      double frequency = 1.0, double f_top = 1.0,
                                      double f_bottom = 1.0);
+
+// The same warp with the values as one record.
+RgbaImage warp_to_gore_symmetric_cv2(const RgbaImage& image_segment, const WarpValues& values);
 
 // The width of the gore that warp_to_gore_symmetric_cv2 makes of a segment of
 // `segment_width` x `height` pixels with `values`, worked out without warping.

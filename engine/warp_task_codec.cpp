@@ -12,6 +12,36 @@
 namespace pelorin {
 namespace {
 
+// Hands every warp value to `field`, in the order a task carries them: the
+// one list that writing and reading a task share.
+template <typename Values, typename Field>
+void for_each_warp_value(Values& values, Field&& field) {
+  field(values.mode);
+  field(values.strength);
+  field(values.bias);
+  field(values.p1);
+  field(values.p2);
+  field(values.flat_center);
+  field(values.slope_width);
+  field(values.min_row_width);
+  field(values.invert);
+  field(values.frequency);
+  field(values.f_top);
+  field(values.f_bottom);
+}
+
+void put_value(pool::ByteWriter& writer, const std::string& text) { writer.put_text(text); }
+template <typename T>
+void put_value(pool::ByteWriter& writer, T value) {
+  writer.put(value);
+}
+
+void get_value(pool::ByteReader& reader, std::string& text) { text = reader.get_text(); }
+template <typename T>
+void get_value(pool::ByteReader& reader, T& value) {
+  value = reader.get<T>();
+}
+
 void unmap_image_pixels(std::uint8_t* pixels, std::size_t bytes, void*) {
   pool::SharedBlock::unmap_pages(pixels, bytes);
 }
@@ -37,18 +67,7 @@ pool::Payload serve_warp_task(pool::Payload task) {
   const int width = reader.get<int>();
   const int height = reader.get<int>();
   WarpValues values;
-  values.mode = std::string(reader.get_text());
-  values.strength = reader.get<double>();
-  values.bias = reader.get<double>();
-  values.p1 = reader.get<double>();
-  values.p2 = reader.get<double>();
-  values.flat_center = reader.get<double>();
-  values.slope_width = reader.get<double>();
-  values.min_row_width = reader.get<double>();
-  values.invert = reader.get<bool>();
-  values.frequency = reader.get<double>();
-  values.f_top = reader.get<double>();
-  values.f_bottom = reader.get<double>();
+  for_each_warp_value(values, [&reader](auto& value) { get_value(reader, value); });
   WarpTask args{adopt_block(width, height, std::move(task.block)), std::move(values)};
   RgbaImage gore = _warp_worker(args);
   args.segment = RgbaImage();  // the segment's pages go before the gore's are taken
@@ -65,23 +84,10 @@ pool::Payload encode_warp_task(const RgbaImage& image, int left, int right,
   (void)kWarpTaskRegistered;
   const int width = right - left;
   const int height = image.height();
-  pool::Payload task{pool::ByteWriter()
-                         .put(width)
-                         .put(height)
-                         .put_text(values.mode)
-                         .put(values.strength)
-                         .put(values.bias)
-                         .put(values.p1)
-                         .put(values.p2)
-                         .put(values.flat_center)
-                         .put(values.slope_width)
-                         .put(values.min_row_width)
-                         .put(values.invert)
-                         .put(values.frequency)
-                         .put(values.f_top)
-                         .put(values.f_bottom)
-                         .take(),
-                     {}};
+  pool::ByteWriter writer;
+  writer.put(width).put(height);
+  for_each_warp_value(values, [&writer](const auto& value) { put_value(writer, value); });
+  pool::Payload task{writer.take(), {}};
   // The segment's one copy, straight from the input's rows into shared memory.
   const std::uint8_t* first = height > 0 ? image.pixel(left, 0) : nullptr;
   task.block = pool::SharedBlock::from_rows(first, RgbaImage::byte_count(width, 1), image.stride(),

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/warp_values.h"
+
 namespace pelorin {
 
 // The width profile of `y_norm` (row positions, 0.0 = top, 1.0 = bottom) for
@@ -20,5 +22,8 @@ std::vector<double> warp_curve_np(std::span<const double> y_norm, std::string_vi
                                   double slope_width = 0.3, bool invert = false,
                                   double frequency = 1.0, double f_top = 1.0,
                                   double f_bottom = 1.0);
+
+// The same profile with the values as one record; its min_row_width plays no part.
+std::vector<double> warp_curve_np(std::span<const double> y_norm, const WarpValues& values);
 
 }  // namespace pelorin

@@ -123,73 +123,28 @@ void ProcessPool::start_workers(std::size_t tasks) {
   }
 }
 
-std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
-                                      const std::function<Payload(std::size_t)>& make_task,
-                                      const ResultCallback& on_result) {
-  std::vector<std::optional<Payload>> results(count);
-  std::vector<std::exception_ptr> errors(count);
-  std::size_t next = 0;
-  bool failed = false;
+// One map() call: its tasks' results and errors, and the steps that hand the
+// tasks to the pool's workers and take their answers in. Errors of the tasks
+// and of the workers are noted per task; only a broken protocol, a failed
+// wait and the callback's own errors are thrown.
+class ProcessPool::MapRun {
+ public:
+  MapRun(std::vector<Worker>& workers, std::string_view name, std::size_t count,
+         const std::function<Payload(std::size_t)>& make_task, const ResultCallback& on_result)
+      : workers_(workers),
+        name_(name),
+        count_(count),
+        make_task_(make_task),
+        on_result_(on_result),
+        results_(count),
+        errors_(count) {}
 
-  auto break_pool = [&](const std::string& why) {
-    const auto error = std::make_exception_ptr(PoolError(why));
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!results[i] && !errors[i]) errors[i] = error;
-    }
-    for (Worker& w : workers_) {
-      if (w.pid > 0) ::kill(w.pid, SIGKILL);
-      w.task = -1;
-    }
-    failed = true;
-    next = count;
-  };
-  auto worker_gone = [&](Worker& w) {
-    w.channel.reset();
-    const std::string why = "a pool worker (process " + std::to_string(w.pid) +
-                            ") ended before delivering its result: " + how_it_ended(reap(w.pid));
-    w.pid = -1;
-    break_pool(why);
-  };
-  auto dispatch = [&](Worker& w) {
-    const std::size_t index = next++;
-    Payload task = make_task(index);
-    const std::string message =
-        ByteWriter().put(wire::kTask).put<std::uint64_t>(index).put_text(name).take() + task.bytes;
-    w.task = static_cast<std::ptrdiff_t>(index);
-    if (!send_message(w.channel.get(), message, task.block.valid() ? task.block.fd() : -1)) {
-      worker_gone(w);
-    }
-  };
-  auto receive = [&](Worker& w) {
-    std::optional<Message> message = receive_message(w.channel.get());
-    if (!message) return worker_gone(w);
-    ByteReader reader(message->bytes);
-    const char kind = reader.get<char>();
-    const auto index = reader.get<std::uint64_t>();
-    if (static_cast<std::ptrdiff_t>(index) != w.task || (kind != wire::kResult && kind != wire::kError)) {
-      throw PoolError("a pool worker answered out of turn");
-    }
-    w.task = -1;
-    if (kind == wire::kResult) {
-      Payload result{std::string(reader.rest()), {}};
-      if (message->fd.valid()) {
-        result.block = SharedBlock::open(std::move(message->fd));
-        result.block.close_fd();
-      }
-      results[index] = std::move(result);
-      if (on_result) on_result(index, *results[index]);
-    } else {
-      const auto error_kind = reader.get<wire::ErrorKind>();
-      errors[index] = wire::rebuild_exception(error_kind, reader.get_text());
-      failed = true;
-    }
-  };
-
-  start_workers(count);
-  try {
+  // Hands out tasks while no task has failed and answers them until no
+  // worker is busy.
+  void run() {
     for (;;) {
       for (Worker& w : workers_) {
-        if (!failed && next < count && w.pid > 0 && w.task < 0) dispatch(w);
+        if (!failed_ && next_ < count_ && w.pid > 0 && w.task < 0) dispatch(w);
       }
       std::vector<pollfd> waiting;
       std::vector<Worker*> busy;
@@ -199,7 +154,7 @@ std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
           busy.push_back(&w);
         }
       }
-      if (busy.empty()) break;
+      if (busy.empty()) return;
       if (::poll(waiting.data(), waiting.size(), -1) < 0) {
         if (errno == EINTR) continue;
         throw PoolError(std::string("cannot wait for pool workers: ") + std::strerror(errno));
@@ -208,20 +163,112 @@ std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
         if (waiting[i].revents != 0 && busy[i]->pid > 0 && busy[i]->task >= 0) receive(*busy[i]);
       }
     }
+  }
+
+  // The error of the first failing task in task order, if any.
+  std::exception_ptr first_error() const {
+    for (const std::exception_ptr& error : errors_) {
+      if (error) return error;
+    }
+    return nullptr;
+  }
+
+  // REQUIRES: run() has ended and no task has failed.
+  std::vector<Payload> take_results() {
+    std::vector<Payload> out;
+    out.reserve(count_);
+    for (auto& r : results_) out.push_back(std::move(*r));
+    return out;
+  }
+
+ private:
+  void dispatch(Worker& w) {
+    const std::size_t index = next_++;
+    Payload task = make_task_(index);
+    const std::string message =
+        ByteWriter().put(wire::kTask).put<std::uint64_t>(index).put_text(name_).take() +
+        task.bytes;
+    w.task = static_cast<std::ptrdiff_t>(index);
+    if (!send_message(w.channel.get(), message, task.block.valid() ? task.block.fd() : -1)) {
+      worker_gone(w);
+    }
+  }
+
+  void receive(Worker& w) {
+    std::optional<Message> message = receive_message(w.channel.get());
+    if (!message) return worker_gone(w);
+    ByteReader reader(message->bytes);
+    const char kind = reader.get<char>();
+    const auto index = reader.get<std::uint64_t>();
+    if (static_cast<std::ptrdiff_t>(index) != w.task ||
+        (kind != wire::kResult && kind != wire::kError)) {
+      throw PoolError("a pool worker answered out of turn");
+    }
+    w.task = -1;
+    if (kind == wire::kResult) {
+      Payload result{std::string(reader.rest()), {}};
+      if (message->fd.valid()) {
+        result.block = SharedBlock::open(std::move(message->fd));
+        result.block.close_fd();
+      }
+      results_[index] = std::move(result);
+      if (on_result_) on_result_(index, *results_[index]);
+    } else {
+      const auto error_kind = reader.get<wire::ErrorKind>();
+      errors_[index] = wire::rebuild_exception(error_kind, reader.get_text());
+      failed_ = true;
+    }
+  }
+
+  void worker_gone(Worker& w) {
+    w.channel.reset();
+    const std::string why = "a pool worker (process " + std::to_string(w.pid) +
+                            ") ended before delivering its result: " + how_it_ended(reap(w.pid));
+    w.pid = -1;
+    break_pool(why);
+  }
+
+  // Every unfinished task fails with `why`, and no worker is left running.
+  void break_pool(const std::string& why) {
+    const auto error = std::make_exception_ptr(PoolError(why));
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!results_[i] && !errors_[i]) errors_[i] = error;
+    }
+    for (Worker& w : workers_) {
+      if (w.pid > 0) ::kill(w.pid, SIGKILL);
+      w.task = -1;
+    }
+    failed_ = true;
+    next_ = count_;
+  }
+
+  std::vector<Worker>& workers_;
+  const std::string_view name_;
+  const std::size_t count_;
+  const std::function<Payload(std::size_t)>& make_task_;
+  const ResultCallback& on_result_;
+  std::vector<std::optional<Payload>> results_;
+  std::vector<std::exception_ptr> errors_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
+std::vector<Payload> ProcessPool::map(std::string_view name, std::size_t count,
+                                      const std::function<Payload(std::size_t)>& make_task,
+                                      const ResultCallback& on_result) {
+  MapRun run(workers_, name, count, make_task, on_result);
+  start_workers(count);
+  try {
+    run.run();
   } catch (...) {
     close();
     throw;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (errors[i]) {
-      close();
-      std::rethrow_exception(errors[i]);
-    }
+  if (const std::exception_ptr error = run.first_error()) {
+    close();
+    std::rethrow_exception(error);
   }
-  std::vector<Payload> out;
-  out.reserve(count);
-  for (auto& r : results) out.push_back(std::move(*r));
-  return out;
+  return run.take_results();
 }
 
 void ProcessPool::close() noexcept {

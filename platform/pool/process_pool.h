@@ -67,6 +67,8 @@ class ProcessPool {
     UniqueFd channel;
     std::ptrdiff_t task = -1;  // the task it runs, or -1
   };
+  // The state and steps of one map() call.
+  class MapRun;
 
   Worker start_worker();
 

@@ -170,6 +170,36 @@ TEST(AssembleGores, GivesTheSameResultWhenNoThreadCanBeStarted) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
+// Gores of other heights than the canvas, over more than one band of rows:
+// below a short gore its columns get the background, and a tall gore is cut
+// at the bottom edge; a resampled gore's last, partial band included.
+TEST(AssembleGores, LaysTheBackgroundBelowAShortGoreAndCutsATallOne) {
+  const int width = 22;
+  const int height = 520;
+  struct Gore {
+    int warped_width;
+    int rows;
+    int width;  // after the correction
+  };
+  const Gore gores[] = {{6, 300, 8}, {7, 600, 7}, {4, 0, 4}};
+  std::vector<RgbaImage> input;
+  std::vector<int> widths;
+  RgbaImage expected = filled_image(width, height, {255, 255, 255, 0});
+  int x = 0;
+  for (const Gore& g : gores) {
+    input.push_back(test_picture(g.warped_width, g.rows));
+    widths.push_back(g.width);
+    const RgbaImage& gore = input.back();
+    paste_with_alpha_mask(expected,
+                          g.width == g.warped_width
+                              ? gore.clone()
+                              : resize(gore, g.width, g.rows, ResampleFilter::kLanczos),
+                          x, 0);
+    x += g.width;
+  }
+  EXPECT_TRUE(same_pixels(assemble_gores(std::move(input), widths, width, height), expected));
+}
+
 TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
   const std::pair<double, const char*> cases[] = {
       {1.0, "1.0"},         {0.5, "0.5"},          {1.0126582278481013, "1.0126582278481013"},
@@ -230,6 +260,28 @@ TEST(GoreConversion, MatchesTheConversionDoneByHandForEveryWorkerCount) {
     }
   }
   EXPECT_TRUE(same_pixels(image, original));
+}
+
+// Every value reaches the workers in its place, through the positional
+// entry and the record alike: each case moves the values the others leave
+// at their defaults, and the result must be the warps done in this process.
+TEST(GoreConversion, CarriesEveryWarpValueToTheWorkers) {
+  const RgbaImage image = test_picture(150, 90);
+  const WarpValues cases[] = {
+      {"frustum", 2.0, 0.1, 0.3, 0.7, 0.5, 0.3, 2, true, 1.5, 0.2, 0.9},
+      {"tri_curve", 0.5, 0.05, 0.9, 0.2, 0.5, 0.3, 2, false, 2.0, 1.0, 1.0},
+      {"hex_curve", 1.5, -0.1, 0.3, 0.7, 0.4, 0.2, 1, false, 1.0, 1.0, 1.0},
+      {"cos", 0.8, 0.0, 0.3, 0.7, 0.5, 0.3, 9, false, 1.0, 1.0, 1.0},
+  };
+  for (const WarpValues& v : cases) {
+    const RgbaImage expected = reference_conversion(image, 3, v);
+    const RgbaImage positional = convert_to_curved_gores_symmetric_cv2_parallel(
+        image, 3, v.mode, v.strength, v.bias, v.p1, v.p2, v.flat_center, v.slope_width,
+        v.min_row_width, v.invert, v.frequency, v.f_top, v.f_bottom);
+    EXPECT_TRUE(same_pixels(positional, expected)) << v.mode;
+    EXPECT_TRUE(same_pixels(convert_to_curved_gores_symmetric_cv2_parallel(image, 3, v), expected))
+        << v.mode;
+  }
 }
 
 // The cut, the width correction and the placing fan out over threads; with
