@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -119,12 +120,15 @@ double peak_rss_mib() {
 }
 
 void bench_resize() {
+  // One thread and one pass, as the engine's width correction runs it: a
+  // thread per gore, each resizing bands too small to be shared out.
+  constexpr int kOneBand = std::numeric_limits<int>::max();
   const RgbaImage strip = synthetic_map(1800, 10800);
   const double out_mp = 1823.0 * 10800 / 1e6;
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
     const Clock::time_point start = Clock::now();
-    const RgbaImage out = resize(strip, 1823, 10800, ResampleFilter::kLanczos);
+    const RgbaImage out = resize_in_bands(strip, 1823, 10800, ResampleFilter::kLanczos, kOneBand, 1);
     best = std::min(best, seconds_since(start));
   }
   // The yardstick: copying the same bytes.
@@ -138,9 +142,20 @@ void bench_resize() {
   report("resize Lanczos 1800x10800 -> 1823 wide", out_mp, best);
   report("memcpy of the same 1800x10800 bytes", 1800.0 * 10800 / 1e6, copy_best);
   const RgbaImage map = synthetic_map(21600, 10800);
-  const Clock::time_point start = Clock::now();
-  const RgbaImage preview = resize(map, 960, 480, ResampleFilter::kBilinear);
-  report("resize bilinear 21600x10800 -> 960x480", 21600.0 * 10800 / 1e6, seconds_since(start));
+  const double map_mp = 21600.0 * 10800 / 1e6;
+  const double shared = best_of(5, [&] {
+    const Clock::time_point start = Clock::now();
+    const RgbaImage preview = resize(map, 960, 480, ResampleFilter::kBilinear);
+    return seconds_since(start);
+  });
+  const double alone = best_of(5, [&] {
+    const Clock::time_point start = Clock::now();
+    const RgbaImage preview =
+        resize_in_bands(map, 960, 480, ResampleFilter::kBilinear, kOneBand, 1);
+    return seconds_since(start);
+  });
+  report("resize bilinear 21600x10800 -> 960x480", map_mp, shared);
+  report("the same on one thread", map_mp, alone);
 }
 
 void bench_png(const fs::path& dir) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/image/premultiply.h"
+#include "platform/parallel/parallel_for.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,19 @@ namespace {
 constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kRoundHalf = 1 << (kWeightBits - 1);
+
+// Below this many pixels (of the source or the result, whichever is more) a
+// resize stays on the calling thread. The engine resizes bands of 256 rows
+// from a thread per gore, all at once; every such band of a picture narrower
+// than 32768 pixels stays below, so those threads are not each multiplied by
+// the core count. A resize of this size takes 25 to 60 ms on one core, where
+// starting a thread per core costs about a millisecond.
+constexpr long long kParallelPixels = 1LL << 23;
+
+// Small enough that every core gets several bands of a pass (the preview's
+// vertical pass makes only 480 rows), large enough that a band's set-up
+// is lost in its work.
+constexpr int kParallelBandRows = 8;
 
 double triangle(double x) {
   x = std::fabs(x);
@@ -181,70 +196,123 @@ void convolve_row(const std::uint8_t* src, int in_width, std::uint8_t* dst, cons
 #endif
 }
 
+// How the rows of each pass are shared out: bands of `band_rows` rows on up
+// to `max_threads` threads (parallel_for's meaning). Every row is computed
+// alone, from the same inputs, so the result never depends on these.
+struct Spread {
+  int band_rows;
+  std::size_t max_threads;
+};
+
+constexpr Spread kOneBand{std::numeric_limits<int>::max(), 1};
+
 // Horizontal pass over every row; rows come in straight, leave premultiplied
 // (unless `unpremultiply_output`, for a horizontal-only resize).
 RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter filter,
-                              bool unpremultiply_output) {
+                              bool unpremultiply_output, const Spread& spread) {
   const Kernel kernel = make_kernel(image.width(), width, filter);
   RgbaImage out = RgbaImage::uninitialized(width, image.height());
-  std::vector<std::uint8_t> row(image.stride());
-  for (int y = 0; y < image.height(); ++y) {
-    // An opaque row is its own premultiplied form, and its result is opaque
-    // too (the weights sum to exactly one).
-    if (row_is_opaque(image.row(y), image.width())) {
-      convolve_row(image.row(y), image.width(), out.row(y), kernel, width);
-      continue;
-    }
-    premultiply_row(image.row(y), row.data(), image.width());
-    convolve_row(row.data(), image.width(), out.row(y), kernel, width);
-    if (unpremultiply_output) unpremultiply_row(out.row(y), width);
-  }
+  parallel::parallel_for_bands(
+      image.height(), spread.band_rows,
+      [&](int top, int rows) {
+        std::vector<std::uint8_t> row;
+        for (int y = top; y < top + rows; ++y) {
+          // An opaque row is its own premultiplied form, and its result is
+          // opaque too (the weights sum to exactly one).
+          if (row_is_opaque(image.row(y), image.width())) {
+            convolve_row(image.row(y), image.width(), out.row(y), kernel, width);
+            continue;
+          }
+          row.resize(image.stride());
+          premultiply_row(image.row(y), row.data(), image.width());
+          convolve_row(row.data(), image.width(), out.row(y), kernel, width);
+          if (unpremultiply_output) unpremultiply_row(out.row(y), width);
+        }
+      },
+      spread.max_threads);
   return out;
 }
 
 // Vertical pass over premultiplied rows; the result is straight alpha.
-RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, ResampleFilter filter) {
+RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, ResampleFilter filter,
+                            const Spread& spread) {
   const Kernel kernel = make_kernel(premultiplied.height(), height, filter);
   const std::size_t n = premultiplied.stride();
   RgbaImage out = RgbaImage::uninitialized(premultiplied.width(), height);
-  std::vector<int> acc(n);
-  for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), kRoundHalf);
-    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(y) * kernel.taps];
-    for (int k = 0; k < kernel.taps; ++k) {
-      if (w[k] == 0) continue;
-      const std::uint8_t* src = premultiplied.row(kernel.first[y] + k);
-      const int weight = w[k];
-      for (std::size_t j = 0; j < n; ++j) acc[j] += weight * src[j];
-    }
-    std::uint8_t* dst = out.row(y);
-    for (std::size_t j = 0; j < n; ++j) dst[j] = clamp_to_byte(acc[j]);
-    unpremultiply_row(dst, premultiplied.width());
-  }
+  parallel::parallel_for_bands(
+      height, spread.band_rows,
+      [&](int top, int rows) {
+        std::vector<int> acc(n);
+        for (int y = top; y < top + rows; ++y) {
+          std::fill(acc.begin(), acc.end(), kRoundHalf);
+          const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(y) * kernel.taps];
+          for (int k = 0; k < kernel.taps; ++k) {
+            if (w[k] == 0) continue;
+            const std::uint8_t* src = premultiplied.row(kernel.first[y] + k);
+            const int weight = w[k];
+            for (std::size_t j = 0; j < n; ++j) acc[j] += weight * src[j];
+          }
+          std::uint8_t* dst = out.row(y);
+          for (std::size_t j = 0; j < n; ++j) dst[j] = clamp_to_byte(acc[j]);
+          unpremultiply_row(dst, premultiplied.width());
+        }
+      },
+      spread.max_threads);
   return out;
 }
 
-}  // namespace
+RgbaImage premultiplied_copy(const RgbaImage& image, const Spread& spread) {
+  RgbaImage premultiplied = RgbaImage::uninitialized(image.width(), image.height());
+  parallel::parallel_for_bands(
+      image.height(), spread.band_rows,
+      [&](int top, int rows) {
+        for (int y = top; y < top + rows; ++y) {
+          premultiply_row(image.row(y), premultiplied.row(y), image.width());
+        }
+      },
+      spread.max_threads);
+  return premultiplied;
+}
 
-RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter) {
+void check_resize(const RgbaImage& image, int width, int height) {
   if (width < 1 || height < 1) {
     throw std::invalid_argument("cannot resize to " + std::to_string(width) + " x " +
                                 std::to_string(height) + " pixels");
   }
   if (image.empty()) throw std::invalid_argument("cannot resize an empty image");
+}
+
+RgbaImage resize_spread(const RgbaImage& image, int width, int height, ResampleFilter filter,
+                        const Spread& spread) {
+  check_resize(image, width, height);
   if (width == image.width() && height == image.height()) {
     // The caller asked for a new image of the same size: this copy is the result.
     return image.clone();
   }
-  if (height == image.height()) return resize_horizontally(image, width, filter, true);
+  if (height == image.height()) return resize_horizontally(image, width, filter, true, spread);
   if (width == image.width()) {
-    RgbaImage premultiplied = RgbaImage::uninitialized(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-      premultiply_row(image.row(y), premultiplied.row(y), image.width());
-    }
-    return resize_vertically(premultiplied, height, filter);
+    return resize_vertically(premultiplied_copy(image, spread), height, filter, spread);
   }
-  return resize_vertically(resize_horizontally(image, width, filter, false), height, filter);
+  return resize_vertically(resize_horizontally(image, width, filter, false, spread), height,
+                           filter, spread);
+}
+
+}  // namespace
+
+RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter) {
+  const long long work = std::max(static_cast<long long>(image.width()) * image.height(),
+                                  static_cast<long long>(width) * height);
+  if (work < kParallelPixels) return resize_spread(image, width, height, filter, kOneBand);
+  return resize_spread(image, width, height, filter, {kParallelBandRows, 0});
+}
+
+RgbaImage resize_in_bands(const RgbaImage& image, int width, int height, ResampleFilter filter,
+                          int band_rows, std::size_t max_threads) {
+  if (band_rows < 1) {
+    throw std::invalid_argument("cannot resize in bands of " + std::to_string(band_rows) +
+                                " rows");
+  }
+  return resize_spread(image, width, height, filter, {band_rows, max_threads});
 }
 
 }  // namespace pelorin

@@ -5,7 +5,17 @@
 // colour into their neighbours. The kernel support widens with the reduction
 // factor, so strong reductions are anti-aliased.
 // Metadata: none is carried; the result is a new image.
+//
+// Threads: `image` is only read, so any number of resizes may read one image
+// at once. A resize of 2^23 pixels or more (of the source or the result,
+// whichever is more) shares its rows out among a thread per logical
+// processor (platform/parallel) and returns once they have all ended; a
+// smaller one runs on the calling thread alone, so a caller that already
+// runs small resizes on every core is not multiplied by the core count.
+// Either way the result is the same to the byte.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/image/rgba_image.h"
 
@@ -21,5 +31,14 @@ enum class ResampleFilter {
 // REQUIRES: width >= 1, height >= 1.
 // Throws std::invalid_argument for a target size below 1 or an empty source.
 RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter);
+
+// resize() with each pass's rows taken in bands of `band_rows` rows on up to
+// `max_threads` threads (0: one per logical processor), where resize() picks
+// both from the size of the work. The bytes of the result are the same
+// whatever the bands and threads; this is how tests and measurements choose
+// them.
+// Throws as resize() does, and std::invalid_argument for band_rows below 1.
+RgbaImage resize_in_bands(const RgbaImage& image, int width, int height, ResampleFilter filter,
+                          int band_rows, std::size_t max_threads);
 
 }  // namespace pelorin

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/image/compose.h"
+#include "platform/parallel/thread_start.h"
 
 namespace pelorin {
 namespace {
@@ -25,6 +29,30 @@ RgbaImage pattern(int w, int h, bool opaque) {
     }
   }
   return image;
+}
+
+// pattern()'s translucent form with every third row opaque, so a resize
+// meets both kinds of row, in runs that band edges cut through.
+RgbaImage mixed_pattern(int w, int h) {
+  RgbaImage image = pattern(w, h, false);
+  for (int y = 0; y < h; y += 3) {
+    for (int x = 0; x < w; ++x) image.pixel(x, y)[3] = 255;
+  }
+  return image;
+}
+
+// FNV-1a over the pixel bytes.
+std::uint64_t digest(const RgbaImage& image) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < image.size_bytes(); ++i) {
+    h = (h ^ image.data()[i]) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
+  return a.width() == b.width() && a.height() == b.height() &&
+         std::equal(a.data(), a.data() + a.size_bytes(), b.data());
 }
 
 double reference_filter(double x, ResampleFilter filter) {
@@ -104,6 +132,77 @@ TEST(Resize, MatchesAPlainConvolutionOnOpaqueImages) {
     }
     for (int y = 0; y < c.out_h; ++y) {
       for (int x = 0; x < c.out_w; ++x) ASSERT_EQ(out.pixel(x, y)[3], 255);
+    }
+  }
+}
+
+TEST(Resize, GivesTheBytesItAlwaysHasOnAnyNumberOfThreads) {
+  // Digests of these results as the resampler made them on one thread, in
+  // one pass over the rows. The last three are large enough for resize() to
+  // share its rows out among threads.
+  struct Case {
+    int in_w, in_h, out_w, out_h;
+    ResampleFilter filter;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {40, 30, 41, 30, ResampleFilter::kLanczos, 0x0f85e5782a4fc768ull},
+      {40, 30, 13, 30, ResampleFilter::kBilinear, 0xcf34c1a7101bf704ull},
+      {40, 30, 40, 7, ResampleFilter::kLanczos, 0xeaafd8ddcc196ce7ull},
+      {40, 30, 40, 73, ResampleFilter::kBilinear, 0x674dc4d6e19ff466ull},
+      {40, 30, 17, 11, ResampleFilter::kBilinear, 0x2e018140e7573e09ull},
+      {40, 30, 17, 11, ResampleFilter::kLanczos, 0x4f6376f8c1ac8608ull},
+      {7, 5, 23, 19, ResampleFilter::kBilinear, 0x30e27034ab0953e4ull},
+      {7, 5, 23, 19, ResampleFilter::kLanczos, 0x7fab097e843ee6ffull},
+      {301, 203, 64, 37, ResampleFilter::kBilinear, 0xd622ffc646522ecbull},
+      {301, 203, 97, 211, ResampleFilter::kLanczos, 0xbf3166560aed5d45ull},
+      {3, 2, 1, 1, ResampleFilter::kLanczos, 0xaa4ece5bf6a10fb6ull},
+      {2, 3, 5, 3, ResampleFilter::kLanczos, 0x8dd34d4e6a60f73full},
+      {4500, 2000, 333, 127, ResampleFilter::kBilinear, 0xdc6a1659c390c69dull},
+      {4500, 2000, 4573, 2000, ResampleFilter::kLanczos, 0x38149dc8078b3338ull},
+      {4500, 2000, 4500, 1111, ResampleFilter::kBilinear, 0xb70a7e6d5410486cull},
+  };
+  for (const Case& c : cases) {
+    const RgbaImage in = mixed_pattern(c.in_w, c.in_h);
+    for (bool calling_thread_only : {false, true}) {
+      // With no thread to be had, the calling thread does every band itself.
+      std::optional<parallel::ThreadStartLimit> no_threads;
+      if (calling_thread_only) no_threads.emplace(0);
+      EXPECT_EQ(digest(resize(in, c.out_w, c.out_h, c.filter)), c.digest)
+          << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h
+          << (calling_thread_only ? " on the calling thread alone" : "");
+    }
+  }
+}
+
+TEST(Resize, BandsAndThreadsLeaveTheResultUnchanged) {
+  // Band heights hold for every pass: over the source's rows in the
+  // horizontal pass, the result's in the vertical one. Between them they
+  // cut windows of the vertical kernel, meet heights they divide exactly
+  // (30 by 10 and 15) and leave a short last band (30 and 11 by 7).
+  struct Case {
+    int in_w, in_h, out_w, out_h;
+    ResampleFilter filter;
+  };
+  const Case cases[] = {
+      {40, 30, 41, 30, ResampleFilter::kLanczos},   // horizontal only
+      {40, 30, 40, 11, ResampleFilter::kLanczos},   // vertical only
+      {40, 30, 17, 11, ResampleFilter::kBilinear},  // both, shrinking
+      {40, 30, 17, 11, ResampleFilter::kLanczos},
+      {13, 30, 29, 67, ResampleFilter::kBilinear},  // both, enlarging
+      {301, 203, 64, 37, ResampleFilter::kBilinear},
+  };
+  for (const Case& c : cases) {
+    const RgbaImage in = mixed_pattern(c.in_w, c.in_h);
+    const RgbaImage one_pass = resize_in_bands(in, c.out_w, c.out_h, c.filter,
+                                               std::numeric_limits<int>::max(), 1);
+    for (int band_rows : {1, 2, 7, 10, 15, 64}) {
+      for (std::size_t threads : {std::size_t{0}, std::size_t{3}}) {
+        EXPECT_TRUE(same_pixels(
+            resize_in_bands(in, c.out_w, c.out_h, c.filter, band_rows, threads), one_pass))
+            << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h << " in bands of "
+            << band_rows << " rows on " << threads << " threads";
+      }
     }
   }
 }
@@ -188,6 +287,7 @@ TEST(Resize, RefusesEmptyInputAndTargets) {
   EXPECT_THROW(resize(in, 0, 4, ResampleFilter::kBilinear), std::invalid_argument);
   EXPECT_THROW(resize(in, 4, -1, ResampleFilter::kLanczos), std::invalid_argument);
   EXPECT_THROW(resize(RgbaImage(), 4, 4, ResampleFilter::kLanczos), std::invalid_argument);
+  EXPECT_THROW(resize_in_bands(in, 2, 2, ResampleFilter::kBilinear, 0, 0), std::invalid_argument);
 }
 
 }  // namespace
