@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 #include "desktop/module_startup.h"
 #include "platform/tk/tk_dialogs.h"
 #include "platform/tk/window_icon.h"

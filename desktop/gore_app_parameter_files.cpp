@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 #include "desktop/gore_app.h"
 #include "platform/file/replace_file.h"
 #include "platform/tk/tk_dialogs.h"

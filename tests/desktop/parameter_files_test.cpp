@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "desktop/config_file.h"
 #include "platform/tk/tk_interp.h"
 
 namespace pelorin {
