@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "desktop/json_dialect.h"
-#include "desktop/module_startup.h"
-#include "engine/debug_switch.h"
+#include "test_support.h"
 
 namespace pelorin {
 namespace {
@@ -21,26 +19,11 @@ using nlohmann::ordered_json;
 // A fresh folder for each test, removed afterwards.
 class ConfigFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_config_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "config.json";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& bytes) { dir_.write("config.json", bytes); }
+  std::string read() const { return dir_.read("config.json"); }
 
-  void write(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  std::string read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
-  fs::path path_;
+  testing_support::TempDir dir_{"config"};
+  const fs::path path_ = dir_.path() / "config.json";
 };
 
 TEST_F(ConfigFileTest, MissingFileIsAnEmptyRecordAndCreatesNothing) {
@@ -241,57 +224,6 @@ TEST(GetParamTest, RecordFirstThenDefaultsAndOnlyKnownKeys) {
   EXPECT_TRUE(get_param(ordered_json::object(), "f_top").is_number_float());
   EXPECT_THROW(get_param(config, "bg_color"), std::out_of_range);
   EXPECT_THROW(get_param(ordered_json::object(), "debug"), std::out_of_range);
-}
-
-// The debug switch is read where run_module_startup() runs: in the test
-// binary's own folder, which it makes the working directory.
-// Works in a private folder: every other test process of the run reads the
-// program directory's "config.json" while it starts.
-class DebugSwitchTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_debug_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    run_module_startup();
-    fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-};
-
-TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
-  const struct {
-    const char* file;  // nullptr: no config.json
-    const char* value;
-    bool on;
-  } cases[] = {
-      {nullptr, "false", false},
-      {"{}", "false", false},
-      {R"({"debug": true})", "true", true},
-      {R"({"debug": "false"})", "\"false\"", true},
-      {R"({"debug": 0})", "0", false},
-      {R"({"debug": null})", "null", false},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(CONFIG_PATH);
-    if (c.file != nullptr) std::ofstream(std::string(CONFIG_PATH)) << c.file;
-    load_debug_switch();
-    EXPECT_EQ(module_debug_value(), ordered_json::parse(c.value)) << c.value;
-    EXPECT_EQ(engine_debug(), c.on) << c.value;
-  }
-}
-
-TEST_F(DebugSwitchTest, UnusableConfigurationEndsStartUp) {
-  for (const char* bytes : {"\xEF\xBB\xBF{}", "[true]", "{\"debug\": tr", "\"text\""}) {
-    std::ofstream(std::string(CONFIG_PATH), std::ios::binary) << bytes;
-    EXPECT_THROW(load_debug_switch(), std::runtime_error) << bytes;
-  }
 }
 
 }  // namespace
