@@ -8,6 +8,7 @@
 #include "desktop/json_dialect.h"
 #include "desktop/module_startup.h"
 #include "platform/tk/tk_dialogs.h"
+#include "platform/tk/tk_window.h"
 #include "platform/tk/window_icon.h"
 
 namespace pelorin {
@@ -48,7 +49,7 @@ bool GoreApp::debug_on() { return is_truthy(DEBUG()); }
 
 GoreApp::GoreApp() {
   if (operating_system_name() == "Windows") {
-    tk_.call({"wm", "iconbitmap", ".", "-default", kIconFile});
+    set_window_icon_file(tk_, kIconFile);
   } else {
     icon_ = set_window_icon(tk_, kIconFile);
   }
@@ -93,8 +94,8 @@ GoreApp::GoreApp() {
   last_loaded_parameters.reset();
   image_dpi = {300.0, 300.0};
 
-  tk_.call({"wm", "title", ".", "Pelorin"});
-  tk_.call({"wm", "geometry", ".", "980x480"});
+  set_window_title(tk_, "Pelorin");
+  set_window_size(tk_, 980, 480);
 
   mode_var = StringVar(tk_, "mode_var", "");
   set_from_json(mode_var, initial_mode);
@@ -103,7 +104,7 @@ GoreApp::GoreApp() {
   reset_parameters();
 
   // The command was registered with the File menu's exit entry.
-  tk_.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", "pelorin_on_exit"});
+  on_window_close(tk_, "pelorin_on_exit");
 }
 
 GoreApp::~GoreApp() = default;

@@ -10,6 +10,8 @@
 #include "desktop/conversion_values.h"
 #include "desktop/gore_app.h"
 #include "platform/image/resample.h"
+#include "platform/tk/tk_widgets.h"
+#include "platform/tk/tk_window.h"
 
 namespace pelorin {
 
@@ -132,13 +134,10 @@ void GoreApp::show_preview(const RgbaImage* image) {
     tk_preview =
         TkPhoto::from_rgba(tk_, resize(*image, size.width, size.height, ResampleFilter::kBilinear));
   }
-  tk_.call({canvas, "delete", "all"});
-  tk_.call({canvas, "configure", "-width", size.width, "-height", size.height});
-  tk_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", tk_preview->name()});
-  const int window_width = std::max(size.width + 40, 980);
-  const int window_height = size.height + 130;
-  tk_.call(
-      {"wm", "geometry", ".", std::to_string(window_width) + "x" + std::to_string(window_height)});
+  clear_canvas(tk_, canvas);
+  resize_canvas(tk_, canvas, size.width, size.height);
+  draw_image_at_origin(tk_, canvas, tk_preview->name());
+  set_window_size(tk_, std::max(size.width + 40, 980), size.height + 130);
 }
 
 }  // namespace pelorin
