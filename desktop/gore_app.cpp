@@ -7,6 +7,7 @@
 #include "desktop/config_file.h"
 #include "desktop/json_dialect.h"
 #include "desktop/module_startup.h"
+#include "desktop/parameter_controls.h"
 #include "platform/tk/tk_dialogs.h"
 #include "platform/tk/tk_window.h"
 #include "platform/tk/window_icon.h"
@@ -62,18 +63,7 @@ GoreApp::GoreApp() {
 
   current_lang = text_of(get_param("language"));
 
-  initial_gores = get_param("gores");
-  initial_frequency = get_param("frequency");
-  initial_mode = get_param("curve_mode");
-  initial_invert = get_param("invert");
-  initial_strength = get_param("strength");
-  initial_bias = get_param("bias");
-  initial_p1 = get_param("bezier_p1");
-  initial_p2 = get_param("bezier_p2");
-  initial_flat_center = get_param("flat_center");
-  initial_slope_width = get_param("slope_width");
-  initial_f_top = get_param("f_top");
-  initial_f_bottom = get_param("f_bottom");
+  for (Control id : kParameterFileOrder) this->*control(id).start_value = get_param(control(id).key);
 
   min_row_width = get_param("min_row_width");
   preview_max_width = get_param("preview_max_width");
@@ -97,8 +87,7 @@ GoreApp::GoreApp() {
   set_window_title(tk_, "Pelorin");
   set_window_size(tk_, 980, 480);
 
-  mode_var = StringVar(tk_, "mode_var", "");
-  set_from_json(mode_var, initial_mode);
+  create_control_variable(*this, Control::kCurveMode);
 
   create_widgets();
   reset_parameters();

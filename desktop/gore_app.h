@@ -181,8 +181,10 @@ class GoreApp {
   std::optional<TkPhoto> icon_;
   // Counts menu-bar builds, so each build gets fresh Tk path names.
   int menu_build_ = 0;
-  // The labelled entries of the latest menu bar, for relabelling.
+  // The labelled entries of the latest menu bar and the widgets with a
+  // translated text, for relabelling.
   TextKeys menu_texts_;
+  TextKeys widget_texts_;
 };
 
 // The operating system's name as the exit sound chooses by it: "Windows",

@@ -29,18 +29,7 @@ void GoreApp::update_translations() {
 void GoreApp::update_texts() {
   if (!input_image) set_window_title(tk_, tr_menu("app_title"));
   menu_texts_.relabel(tk_, [this](const std::string& key) { return tr_menu(key); });
-
-  const struct {
-    const std::string& widget;
-    const char* key;
-  } widgets[] = {
-      {label_gores, "gores"},          {label_curve_type, "curve_type"},
-      {invert_check, "invert_curve"},  {label_strength, "strength"},
-      {label_bias, "bias"},            {label_frequency, "frequency"},
-      {run_button, "run"},             {restore_button, "restore_loaded"},
-      {f_top_label, "Top"},            {f_bottom_label, "Bottom"},
-  };
-  for (const auto& w : widgets) tk_.configure(w.widget, "-text", tr_label(w.key));
+  widget_texts_.relabel(tk_, [this](const std::string& key) { return tr_label(key); });
 }
 
 }  // namespace pelorin

@@ -36,7 +36,9 @@ MenuItem command(const char* key, const char* command, const char* argument = nu
   return {MenuItem::Kind::kCommand, key, command, argument};
 }
 MenuItem separator() { return {MenuItem::Kind::kSeparator}; }
-MenuItem submenu(const Menu& menu) { return {MenuItem::Kind::kSubmenu, menu.key, nullptr, nullptr, &menu}; }
+MenuItem submenu(const Menu& menu) {
+  return {MenuItem::Kind::kSubmenu, menu.key, nullptr, nullptr, &menu};
+}
 MenuItem background_color(const char* key, const char* color) {
   return {MenuItem::Kind::kBackgroundColor, key, "pelorin_update_bg_color", color};
 }
@@ -59,7 +61,8 @@ const Menu kLanguageMenu{&GoreApp::language_submenu, "language_submenu", "menu_l
     command("lang_lang5", "pelorin_change_language", "lang5"),
 }};
 
-const Menu kBackgroundColorMenu{&GoreApp::bg_color_submenu, "bg_color_submenu", "background_color", {
+const Menu kBackgroundColorMenu{&GoreApp::bg_color_submenu, "bg_color_submenu",
+                                "background_color", {
     background_color("color_transparent", "transparent"),
     background_color("color_white", "white"),
     background_color("color_black", "black"),

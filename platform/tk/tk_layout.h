@@ -23,9 +23,9 @@ struct Padding {
 struct GridCell {
   int row = 0;
   int column = 0;
-  std::optional<Padding> padx;  // outside the widget
-  std::optional<int> ipadx;     // inside it, on each side
-  std::string sticky;
+  std::optional<Padding> padx = std::nullopt;  // outside the widget
+  std::optional<int> ipadx = std::nullopt;     // inside it, on each side
+  std::string sticky = "";
 };
 // Puts the widget into `cell` of its parent's grid.
 void grid(TkInterp& tk, const std::string& path, const GridCell& cell);
@@ -40,8 +40,8 @@ void set_grid_column_weight(TkInterp& tk, const std::string& parent, int column,
 // Where pack puts a widget: the space above and below it, and the direction
 // it fills ("x", "y", "both"; "" for none).
 struct PackPlace {
-  std::optional<int> pady;
-  std::string fill;
+  std::optional<int> pady = std::nullopt;
+  std::string fill = "";
 };
 // Packs the widget below those packed before it in its parent.
 void pack(TkInterp& tk, const std::string& path, const PackPlace& place = {});
