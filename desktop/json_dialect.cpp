@@ -240,38 +240,24 @@ void write_value(std::string& out, const ordered_json& value, Layout layout, int
     return start;
   };
   switch (value.type()) {
-    case ordered_json::value_t::object: {
-      if (value.empty()) {
-        out += "{}";
-        return;
-      }
-      const std::string inner = line_start(depth + 1);
-      out += "{";
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {
-        if (!first) out += ",";
-        first = false;
-        out += inner + ordered_json(key).dump(-1, ' ', false) + (file ? ": " : ":");
-        write_value(out, member, layout, depth + 1);
-      }
-      out += line_start(depth) + "}";
-      return;
-    }
+    case ordered_json::value_t::object:
     case ordered_json::value_t::array: {
+      const bool object = value.is_object();
       if (value.empty()) {
-        out += "[]";
+        out += object ? "{}" : "[]";
         return;
       }
       const std::string inner = line_start(depth + 1);
-      out += "[";
+      out += object ? "{" : "[";
       bool first = true;
-      for (const auto& element : value) {
+      for (const auto& item : value.items()) {
         if (!first) out += ",";
         first = false;
         out += inner;
-        write_value(out, element, layout, depth + 1);
+        if (object) out += ordered_json(item.key()).dump(-1, ' ', false) + (file ? ": " : ":");
+        write_value(out, item.value(), layout, depth + 1);
       }
-      out += line_start(depth) + "]";
+      out += line_start(depth) + (object ? "}" : "]");
       return;
     }
     case ordered_json::value_t::number_float:
