@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 #include "engine/gore_engine.h"
 
 namespace pelorin {

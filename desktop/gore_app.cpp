@@ -5,8 +5,11 @@
 #include <stdexcept>
 
 #include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 #include "desktop/module_startup.h"
+#include "desktop/parameter_controls.h"
 #include "platform/tk/tk_dialogs.h"
+#include "platform/tk/tk_window.h"
 #include "platform/tk/window_icon.h"
 
 namespace pelorin {
@@ -47,7 +50,7 @@ bool GoreApp::debug_on() { return is_truthy(DEBUG()); }
 
 GoreApp::GoreApp() {
   if (operating_system_name() == "Windows") {
-    tk_.call({"wm", "iconbitmap", ".", "-default", kIconFile});
+    set_window_icon_file(tk_, kIconFile);
   } else {
     icon_ = set_window_icon(tk_, kIconFile);
   }
@@ -60,18 +63,7 @@ GoreApp::GoreApp() {
 
   current_lang = text_of(get_param("language"));
 
-  initial_gores = get_param("gores");
-  initial_frequency = get_param("frequency");
-  initial_mode = get_param("curve_mode");
-  initial_invert = get_param("invert");
-  initial_strength = get_param("strength");
-  initial_bias = get_param("bias");
-  initial_p1 = get_param("bezier_p1");
-  initial_p2 = get_param("bezier_p2");
-  initial_flat_center = get_param("flat_center");
-  initial_slope_width = get_param("slope_width");
-  initial_f_top = get_param("f_top");
-  initial_f_bottom = get_param("f_bottom");
+  for (Control id : kParameterFileOrder) this->*control(id).start_value = get_param(control(id).key);
 
   min_row_width = get_param("min_row_width");
   preview_max_width = get_param("preview_max_width");
@@ -92,17 +84,16 @@ GoreApp::GoreApp() {
   last_loaded_parameters.reset();
   image_dpi = {300.0, 300.0};
 
-  tk_.call({"wm", "title", ".", "Pelorin"});
-  tk_.call({"wm", "geometry", ".", "980x480"});
+  set_window_title(tk_, "Pelorin");
+  set_window_size(tk_, 980, 480);
 
-  mode_var = StringVar(tk_, "mode_var", "");
-  set_from_json(mode_var, initial_mode);
+  create_control_variable(*this, Control::kCurveMode);
 
   create_widgets();
   reset_parameters();
 
   // The command was registered with the File menu's exit entry.
-  tk_.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", "pelorin_on_exit"});
+  on_window_close(tk_, "pelorin_on_exit");
 }
 
 GoreApp::~GoreApp() = default;

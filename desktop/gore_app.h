@@ -20,6 +20,7 @@
 
 #include "desktop/translation_table.h"
 #include "platform/image/rgba_image.h"
+#include "platform/tk/text_keys.h"
 #include "platform/tk/tk_interp.h"
 #include "platform/tk/tk_photo.h"
 #include "platform/tk/tk_variable.h"
@@ -180,6 +181,10 @@ class GoreApp {
   std::optional<TkPhoto> icon_;
   // Counts menu-bar builds, so each build gets fresh Tk path names.
   int menu_build_ = 0;
+  // The labelled entries of the latest menu bar and the widgets with a
+  // translated text, for relabelling.
+  TextKeys menu_texts_;
+  TextKeys widget_texts_;
 };
 
 // The operating system's name as the exit sound chooses by it: "Windows",

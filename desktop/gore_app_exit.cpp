@@ -22,6 +22,7 @@
 
 #include "desktop/gore_app.h"
 #include "platform/tk/tk_dialogs.h"
+#include "platform/tk/tk_widgets.h"
 
 extern char** environ;
 
@@ -87,8 +88,8 @@ void GoreApp::on_exit() {
   input_image.reset();
   output_image.reset();
   tk_preview.reset();
-  tk_.call({canvas, "delete", "all"});
-  tk_.call({canvas, "configure", "-width", 1, "-height", 1});
+  clear_canvas(tk_, canvas);
+  resize_canvas(tk_, canvas, 1, 1);
 #if defined(__GLIBC__)
   // The dropped images may be hundreds of megabytes; hand them back now.
   malloc_trim(0);

@@ -3,6 +3,7 @@
 
 #include "desktop/config_file.h"
 #include "desktop/gore_app.h"
+#include "platform/tk/tk_window.h"
 
 namespace pelorin {
 
@@ -26,36 +27,9 @@ void GoreApp::update_translations() {
 }
 
 void GoreApp::update_texts() {
-  if (!input_image) tk_.call({"wm", "title", ".", tr_menu("app_title")});
-
-  const struct {
-    const std::string& menu;
-    int index;
-    const char* key;
-  } entries[] = {
-      {file_menu, 0, "open_image"},         {file_menu, 1, "save_image"},
-      {file_menu, 3, "load_params"},        {file_menu, 4, "save_params"},
-      {file_menu, 6, "exit_app"},           {settings_menu, 0, "menu_language"},
-      {language_submenu, 0, "lang_ja"},     {language_submenu, 1, "lang_en"},
-      {language_submenu, 2, "lang_lang3"},  {language_submenu, 3, "lang_lang4"},
-      {language_submenu, 4, "lang_lang5"},  {settings_menu, 1, "background_color"},
-      {settings_menu, 2, "reset"},          {help_menu, 0, "about_app"},
-  };
-  for (const auto& e : entries) {
-    tk_.call({e.menu, "entryconfigure", e.index, "-label", tr_menu(e.key)});
-  }
-
-  const struct {
-    const std::string& widget;
-    const char* key;
-  } widgets[] = {
-      {label_gores, "gores"},          {label_curve_type, "curve_type"},
-      {invert_check, "invert_curve"},  {label_strength, "strength"},
-      {label_bias, "bias"},            {label_frequency, "frequency"},
-      {run_button, "run"},             {restore_button, "restore_loaded"},
-      {f_top_label, "Top"},            {f_bottom_label, "Bottom"},
-  };
-  for (const auto& w : widgets) tk_.configure(w.widget, "-text", tr_label(w.key));
+  if (!input_image) set_window_title(tk_, tr_menu("app_title"));
+  menu_texts_.relabel(tk_, [this](const std::string& key) { return tr_menu(key); });
+  widget_texts_.relabel(tk_, [this](const std::string& key) { return tr_label(key); });
 }
 
 }  // namespace pelorin

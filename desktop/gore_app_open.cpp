@@ -7,6 +7,7 @@
 #include "desktop/gore_app.h"
 #include "platform/image/image_file.h"
 #include "platform/tk/tk_dialogs.h"
+#include "platform/tk/tk_window.h"
 
 namespace pelorin {
 
@@ -46,7 +47,7 @@ void GoreApp::select_input_file() {
   // pixels cannot be read leaves the window with what it had.
   input_image = image.to_rgba();
   run_conversion();
-  tk_.call({"wm", "title", ".", "Pelorin - " + file.filename().string()});
+  set_window_title(tk_, "Pelorin - " + file.filename().string());
 }
 
 ImageDpi GoreApp::get_image_dpi(const DecodedImage& image) {

@@ -2,14 +2,16 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "desktop/conversion_values.h"
 #include "desktop/gore_app.h"
+#include "desktop/parameter_controls.h"
 #include "platform/image/resample.h"
+#include "platform/tk/tk_widgets.h"
+#include "platform/tk/tk_window.h"
 
 namespace pelorin {
 
@@ -38,11 +40,6 @@ Size fit_within(int width, int height, double bound_width, double bound_height) 
   return {static_cast<int>(fitted_width), static_cast<int>(fitted_height)};
 }
 
-// Both bounds included; a NaN is outside.
-bool within(double value, double low, double high) { return low <= value && value <= high; }
-
-constexpr const char* kFrequencyRangeText = "frequency must be between 0.01 and 10.0";
-
 }  // namespace
 
 void GoreApp::run_conversion() {
@@ -55,43 +52,10 @@ void GoreApp::run_conversion() {
   const int h = input_image->height();
 
   try {
-    ConversionValues values;
-    values.gores = gores_var.exact();
-    // Beyond long long is beyond the rule's bounds too.
-    const std::optional<long long> gores = values.gores.to_long_long();
-    WarpValues& v = values.warp;
-    v.mode = mode_var.get();
-    v.invert = invert_var.get();
-    v.strength = strength_var.get();
-    v.bias = bias_var.get();
-    v.frequency = frequency_var.get();
-    v.p1 = p1_var.get();
-    v.p2 = p2_var.get();
-    v.flat_center = flat_center_var.get();
-    v.slope_width = slope_width_var.get();
-    v.f_top = f_top_var.get();
-    v.f_bottom = f_bottom_var.get();
-
-    const bool hex_curve = v.mode == "hex_curve";
-    // In order; the first that fails is told. A key of nullptr is the one
-    // rule whose text is fixed in every language.
-    const struct {
-      bool passes;
-      const char* message_key;
-    } rules[] = {
-        {gores && 1 <= *gores && *gores <= 128, "gores_range_error"},
-        {within(v.strength, 0.01, 10.0), "strength_range_error"},
-        {within(v.bias, -1.0, 1.0), "bias_range_error"},
-        {within(v.frequency, 0.01, 10.0), nullptr},
-        {within(v.p1, 0.0, 1.0) && within(v.p2, 0.0, 1.0), "bezier_range_error"},
-        {!hex_curve || within(v.flat_center, 0.0, 1.0), "trapezoid_flat_center_error"},
-        {!hex_curve || within(v.slope_width, 0.01, 1.0), "trapezoid_slope_width_error"},
-        {within(v.f_top, 0.0, 10.0) && within(v.f_bottom, 0.0, 10.0), "frustum_param_error_body"},
-    };
-    for (const auto& rule : rules) {
-      if (rule.passes) continue;
-      show_error(tr_msg("error"),
-                 rule.message_key != nullptr ? tr_msg(rule.message_key) : kFrequencyRangeText);
+    ConversionValues values = read_controls(*this, kPreviewReadOrder);
+    if (const RangeRule* broken = first_broken_rule(values)) {
+      show_error(tr_msg("error"), broken->message_key != nullptr ? tr_msg(broken->message_key)
+                                                                 : broken->fixed_message);
       output_image.reset();
       return;
     }
@@ -100,7 +64,7 @@ void GoreApp::run_conversion() {
                                    setting_number(preview_max_height, "preview_max_height"));
     const RgbaImage preview_image =
         resize(*input_image, shrunk.width, shrunk.height, ResampleFilter::kBilinear);
-    v.min_row_width = setting_number(min_row_width, "min_row_width");
+    values.warp.min_row_width = setting_number(min_row_width, "min_row_width");
     output_image = convert_image(preview_image, values, /*highres=*/false);
     show_preview(&*output_image);
     if (debug_on()) {
@@ -132,13 +96,10 @@ void GoreApp::show_preview(const RgbaImage* image) {
     tk_preview =
         TkPhoto::from_rgba(tk_, resize(*image, size.width, size.height, ResampleFilter::kBilinear));
   }
-  tk_.call({canvas, "delete", "all"});
-  tk_.call({canvas, "configure", "-width", size.width, "-height", size.height});
-  tk_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", tk_preview->name()});
-  const int window_width = std::max(size.width + 40, 980);
-  const int window_height = size.height + 130;
-  tk_.call(
-      {"wm", "geometry", ".", std::to_string(window_width) + "x" + std::to_string(window_height)});
+  clear_canvas(tk_, canvas);
+  resize_canvas(tk_, canvas, size.width, size.height);
+  draw_image_at_origin(tk_, canvas, tk_preview->name());
+  set_window_size(tk_, std::max(size.width + 40, 980), size.height + 130);
 }
 
 }  // namespace pelorin

@@ -9,6 +9,7 @@
 #include "desktop/conversion_values.h"
 #include "desktop/flatten.h"
 #include "desktop/gore_app.h"
+#include "desktop/parameter_controls.h"
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
 #include "platform/tk/tk_dialogs.h"
@@ -46,21 +47,8 @@ void GoreApp::save_output_image() {
     // Read in the engine's argument order, so the first unreadable control
     // is the one reported; the rendering setting is the engine's to refuse,
     // which it does only once every control has been read.
-    ConversionValues values;
-    values.gores = gores_var.exact();
-    WarpValues& v = values.warp;
-    v.mode = mode_var.get();
-    v.strength = strength_var.get();
-    v.bias = bias_var.get();
-    v.p1 = p1_var.get();
-    v.p2 = p2_var.get();
-    v.flat_center = flat_center_var.get();
-    v.slope_width = slope_width_var.get();
-    v.invert = invert_var.get();
-    v.frequency = frequency_var.get();
-    v.f_top = f_top_var.get();
-    v.f_bottom = f_bottom_var.get();
-    v.min_row_width = setting_number(min_row_width, "min_row_width");
+    ConversionValues values = read_controls(*this, kSaveImageReadOrder);
+    values.warp.min_row_width = setting_number(min_row_width, "min_row_width");
     // A handler that ran in the update may have closed the picture.
     if (!input_image) throw std::runtime_error("no picture is open any more");
     RgbaImage highres_image = convert_image(*input_image, values, /*highres=*/true);

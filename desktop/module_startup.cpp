@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 #include "engine/debug_switch.h"
 
 namespace pelorin {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "desktop/config_file.h"
+#include "desktop/json_dialect.h"
 
 namespace pelorin {
 

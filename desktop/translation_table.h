@@ -20,7 +20,7 @@ using ShowErrorBox = std::function<void(const std::string& title, const std::str
 
 // Reads "Language/" + filename (relative to the working directory). A leading
 // byte-order mark is accepted; nesting deeper than MAX_JSON_NESTING is not
-// (config_file.h). On any failure, show_error is called with the
+// (json_dialect.h). On any failure, show_error is called with the
 // title "Translation Load Error" and three lines (a fixed line, `filename` as
 // passed, the error text) and an empty table is returned.
 TranslationTable load_translation_file(const std::string& filename, const ShowErrorBox& show_error);

@@ -96,4 +96,9 @@ TclObj& TclObj::operator=(TclObj&& other) noexcept {
 
 TclObj::~TclObj() { Tcl_DecrRefCount(obj_); }
 
+void add_option(std::vector<TclObj>& words, const char* name, TclObj value) {
+  words.emplace_back(name);
+  words.push_back(std::move(value));
+}
+
 }  // namespace pelorin

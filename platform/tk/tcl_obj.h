@@ -65,4 +65,7 @@ class TclObj {
   Tcl_Obj* obj_;
 };
 
+// Appends the option `name` and its value to the words of a command.
+void add_option(std::vector<TclObj>& words, const char* name, TclObj value);
+
 }  // namespace pelorin

@@ -26,10 +26,7 @@ TclObj file_type_list(const std::vector<FileType>& types) {
 std::string ask_file(TkInterp& tk, const char* command, const std::vector<FileType>& types,
                      const std::string& default_extension) {
   std::vector<TclObj> words{command, "-filetypes", file_type_list(types)};
-  if (!default_extension.empty()) {
-    words.emplace_back("-defaultextension");
-    words.emplace_back(default_extension);
-  }
+  if (!default_extension.empty()) add_option(words, "-defaultextension", default_extension);
   return tk.call(words);
 }
 

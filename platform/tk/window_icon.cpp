@@ -73,4 +73,8 @@ TkPhoto set_window_icon(TkInterp& tk, const std::filesystem::path& path) {
   return photo;
 }
 
+void set_window_icon_file(TkInterp& tk, const std::filesystem::path& path) {
+  tk.call({"wm", "iconbitmap", ".", "-default", path.string()});
+}
+
 }  // namespace pelorin

@@ -29,4 +29,8 @@ std::vector<std::uint8_t> png_image_of_icon(const std::vector<std::uint8_t>& ico
 // window lives.
 TkPhoto set_window_icon(TkInterp& tk, const std::filesystem::path& path);
 
+// Sets the icon of the root window and its later toplevels to the icon file
+// at `path`, which Tk reads itself: for Windows, where Tk reads .ico files.
+void set_window_icon_file(TkInterp& tk, const std::filesystem::path& path);
+
 }  // namespace pelorin

@@ -1,11 +1,5 @@
 #include "app_fixture.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 namespace pelorin::testing_support {
 
 namespace fs = std::filesystem;
@@ -60,35 +54,11 @@ std::string ScriptedDialogs::reply(const std::string& command, const TkInterp::A
   return command == "tk_messageBox" ? "ok" : "";
 }
 
-ProgramDir::ProgramDir() {
-  old_cwd_ = fs::current_path();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  dir_ = fs::temp_directory_path() / ("pelorin_app_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+ProgramDir::ProgramDir() : TempDir("app") {
   const fs::path program = PELORIN_PROGRAM_DIR;
-  fs::copy(program / "Language", dir_ / "Language", fs::copy_options::recursive);
-  fs::copy_file(program / "pelorin_icon64.ico", dir_ / "pelorin_icon64.ico");
-  fs::current_path(dir_);
-}
-
-ProgramDir::~ProgramDir() {
-  fs::current_path(old_cwd_);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
-void ProgramDir::write(const fs::path& relative, const std::string& bytes) const {
-  std::ofstream(dir_ / relative, std::ios::binary) << bytes;
-}
-
-std::string ProgramDir::read(const fs::path& relative) const {
-  std::ifstream in(dir_ / relative, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::copy(program / "Language", path() / "Language", fs::copy_options::recursive);
+  fs::copy_file(program / "pelorin_icon64.ico", path() / "pelorin_icon64.ico");
+  working_directory_.emplace(path());
 }
 
 GoreApp& AppTest::make_app() {
@@ -98,6 +68,28 @@ GoreApp& AppTest::make_app() {
 }
 
 void AppTest::settle() { app->tk().update(); }
+
+std::vector<std::string> control_texts(const GoreApp& a) {
+  return {a.gores_var.text(),       a.mode_var.get(),       a.invert_var.text(),
+          a.strength_var.text(),    a.bias_var.text(),      a.frequency_var.text(),
+          a.p1_var.text(),          a.p2_var.text(),        a.flat_center_var.text(),
+          a.slope_width_var.text(), a.f_top_var.text(),     a.f_bottom_var.text()};
+}
+
+void set_control_texts(GoreApp& a, const std::vector<std::string>& texts) {
+  a.gores_var.set_value(TclObj(texts.at(0)));
+  a.mode_var.set(texts.at(1));
+  a.invert_var.set_value(TclObj(texts.at(2)));
+  a.strength_var.set_value(TclObj(texts.at(3)));
+  a.bias_var.set_value(TclObj(texts.at(4)));
+  a.frequency_var.set_value(TclObj(texts.at(5)));
+  a.p1_var.set_value(TclObj(texts.at(6)));
+  a.p2_var.set_value(TclObj(texts.at(7)));
+  a.flat_center_var.set_value(TclObj(texts.at(8)));
+  a.slope_width_var.set_value(TclObj(texts.at(9)));
+  a.f_top_var.set_value(TclObj(texts.at(10)));
+  a.f_bottom_var.set_value(TclObj(texts.at(11)));
+}
 
 std::string grid_column(TkInterp& tk, const std::string& widget) {
   const TclObj info = tk.call_obj({"grid", "info", widget});

@@ -12,11 +12,13 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/gore_app.h"
 #include "platform/tk/tk_interp.h"
+#include "test_support.h"
 
 namespace pelorin::testing_support {
 
@@ -47,19 +49,14 @@ class ScriptedDialogs {
   std::vector<std::pair<std::string, std::deque<std::string>>> answers_;
 };
 
-// A fresh program directory under /tmp holding "Language/" and the icon as
-// the build lays them out, made the working directory for the test's life.
-class ProgramDir {
+// A fresh program directory holding "Language/" and the icon as the build
+// lays them out, made the working directory for the test's life.
+class ProgramDir : public TempDir {
  public:
   ProgramDir();
-  ~ProgramDir();
-  const std::filesystem::path& path() const { return dir_; }
-
-  void write(const std::filesystem::path& relative, const std::string& bytes) const;
-  std::string read(const std::filesystem::path& relative) const;
 
  private:
-  std::filesystem::path old_cwd_, dir_;
+  std::optional<WorkingDirectory> working_directory_;
 };
 
 // The common fixture: program directory and dialogs, then make_app().
@@ -73,6 +70,11 @@ class AppTest : public ::testing::Test {
   ScriptedDialogs dialogs;
   std::unique_ptr<GoreApp> app;
 };
+
+// The twelve controls' texts, in the order of a parameter file.
+std::vector<std::string> control_texts(const GoreApp& a);
+// Gives the twelve controls, in that order, the texts `texts`.
+void set_control_texts(GoreApp& a, const std::vector<std::string>& texts);
 
 // Tk's answer to `grid info` for a widget: "" when it is not in the layout.
 std::string grid_column(TkInterp& tk, const std::string& widget);

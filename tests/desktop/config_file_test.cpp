@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "desktop/module_startup.h"
-#include "engine/debug_switch.h"
+#include "desktop/json_dialect.h"
+#include "test_support.h"
 
 namespace pelorin {
 namespace {
@@ -20,26 +19,11 @@ using nlohmann::ordered_json;
 // A fresh folder for each test, removed afterwards.
 class ConfigFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_config_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "config.json";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& bytes) { dir_.write("config.json", bytes); }
+  std::string read() const { return dir_.read("config.json"); }
 
-  void write(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  std::string read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
-  fs::path path_;
+  testing_support::TempDir dir_{"config"};
+  const fs::path path_ = dir_.path() / "config.json";
 };
 
 TEST_F(ConfigFileTest, MissingFileIsAnEmptyRecordAndCreatesNothing) {
@@ -109,27 +93,6 @@ TEST_F(ConfigFileTest, IntegersBeyond64BitsAreWrittenBackAsRead) {
   EXPECT_EQ(big_integer_digits(parse_json_text("1e20")), std::nullopt) << "a double stays one";
 }
 
-TEST(JsonIntegerTest, NativeKindsFirstThenTheStandIn) {
-  EXPECT_TRUE(json_integer("-9223372036854775808").is_number_integer());
-  EXPECT_FALSE(json_integer("9223372036854775807").is_number_unsigned());
-  EXPECT_TRUE(json_integer("9223372036854775808").is_number_unsigned());
-  EXPECT_EQ(big_integer_digits(json_integer("-9223372036854775809")), "-9223372036854775809");
-  for (const char* text : {"", "-", "+1", "01", "1.0", "1e20", " 1"}) {
-    EXPECT_THROW(json_integer(text), std::invalid_argument) << text;
-  }
-}
-
-TEST(JsonTextTest, OneLineAsNlohmannWritesItWithIntegersAsTheirDigits) {
-  const ordered_json value = parse_json_text(
-      R"({"a": [1, 2.5, 1.0, NaN, "x\"y"], "b": 99999999999999999999, "c": {}, "d": []})");
-  EXPECT_EQ(json_text(value),
-            R"({"a":[1,2.5,1.0,null,"x\"y"],"b":99999999999999999999,"c":{},"d":[]})");
-  const ordered_json plain = ordered_json::parse(R"({"a": [1, -2.5e-7, true, null], "b": "é"})");
-  EXPECT_EQ(json_text(plain), plain.dump());
-  EXPECT_EQ(json_type_name(value["b"]), "number");
-  EXPECT_EQ(json_type_name(value), "object");
-}
-
 TEST_F(ConfigFileTest, WriterLayout) {
   EXPECT_EQ(format_json_file(ordered_json::object()), "{}");
   EXPECT_EQ(format_json_file(ordered_json{{"bg_color", "white"}}), "{\n  \"bg_color\": \"white\"\n}");
@@ -177,41 +140,6 @@ TEST_F(ConfigFileTest, NestingBeyondTheLimitIsRefusedWhileReading) {
   }
 }
 
-TEST(FormatDoubleTest, ShortestRoundTripAsPythonWritesIt) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {
-      {1.0, "1.0"},
-      {0.0, "0.0"},
-      {-0.0, "-0.0"},
-      {0.3, "0.3"},
-      {0.01, "0.01"},
-      {-1.5, "-1.5"},
-      {0.1 + 0.2, "0.30000000000000004"},
-      {25.0, "25.0"},
-      {0.0001, "0.0001"},
-      {0.00001, "1e-05"},
-      {1.5e-7, "1.5e-07"},
-      {1e15, "1000000000000000.0"},
-      {1e16, "1e+16"},
-      {1.2345678901234568e+17, "1.2345678901234568e+17"},
-      {1e100, "1e+100"},
-      {5e-324, "5e-324"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"},
-      {123456.789, "123456.789"},
-      {std::numeric_limits<double>::infinity(), "Infinity"},
-      {-std::numeric_limits<double>::infinity(), "-Infinity"},
-      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(format_double(c.value), c.text) << c.text;
-    if (std::isfinite(c.value)) {
-      EXPECT_EQ(std::strtod(format_double(c.value).c_str(), nullptr), c.value) << c.text;
-    }
-  }
-}
-
 TEST_F(ConfigFileTest, RefusedFiles) {
   const struct {
     const char* name;
@@ -242,36 +170,6 @@ TEST_F(ConfigFileTest, RefusedFiles) {
   fs::remove(path_);
   fs::create_directory(path_);
   EXPECT_THROW(load_config(path_), std::runtime_error);
-}
-
-TEST(ParseJsonTextTest, NonFiniteNumbersReadBackAsTheWriterWritesThem) {
-  const struct {
-    const char* text;
-    const char* written;  // nullptr: refused
-  } cases[] = {
-      {R"({"f_top": Infinity, "bias": -Infinity, "strength": NaN})",
-       "{\n  \"f_top\": Infinity,\n  \"bias\": -Infinity,\n  \"strength\": NaN\n}"},
-      {R"([1e999, -2.5e+309, 1e-999, 1e308])", "[\n  Infinity,\n  -Infinity,\n  0.0,\n  1e+308\n]"},
-      // Only the words outside texts count; real nulls stay where they are.
-      {R"({"s": "NaN \" Infinity", "n": null, "m": [null, NaN, null, -Infinity]})",
-       "{\n  \"s\": \"NaN \\\" Infinity\",\n  \"n\": null,\n  \"m\": [\n    null,\n    NaN,\n"
-       "    null,\n    -Infinity\n  ]\n}"},
-      {R"({"a": NaN, "a": 1})", "{\n  \"a\": 1\n}"},
-      {"{NaN: 1}", nullptr},
-      {"[nan]", nullptr},
-      {"[+Infinity]", nullptr},
-      {"[-NaN]", nullptr},
-      {"[Infinity1]", nullptr},
-      {"[-.5e999]", nullptr},
-      {"[01e999]", nullptr},
-  };
-  for (const auto& c : cases) {
-    if (c.written == nullptr) {
-      EXPECT_THROW(parse_json_text(c.text), ordered_json::exception) << c.text;
-    } else {
-      EXPECT_EQ(format_json_file(parse_json_text(c.text)), c.written) << c.text;
-    }
-  }
 }
 
 TEST_F(ConfigFileTest, FailedWriteIsRaised) {
@@ -326,57 +224,6 @@ TEST(GetParamTest, RecordFirstThenDefaultsAndOnlyKnownKeys) {
   EXPECT_TRUE(get_param(ordered_json::object(), "f_top").is_number_float());
   EXPECT_THROW(get_param(config, "bg_color"), std::out_of_range);
   EXPECT_THROW(get_param(ordered_json::object(), "debug"), std::out_of_range);
-}
-
-// The debug switch is read where run_module_startup() runs: in the test
-// binary's own folder, which it makes the working directory.
-// Works in a private folder: every other test process of the run reads the
-// program directory's "config.json" while it starts.
-class DebugSwitchTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_debug_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    run_module_startup();
-    fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-};
-
-TEST_F(DebugSwitchTest, ReadsTheDebugMemberAsATruthValue) {
-  const struct {
-    const char* file;  // nullptr: no config.json
-    const char* value;
-    bool on;
-  } cases[] = {
-      {nullptr, "false", false},
-      {"{}", "false", false},
-      {R"({"debug": true})", "true", true},
-      {R"({"debug": "false"})", "\"false\"", true},
-      {R"({"debug": 0})", "0", false},
-      {R"({"debug": null})", "null", false},
-  };
-  for (const auto& c : cases) {
-    fs::remove_all(CONFIG_PATH);
-    if (c.file != nullptr) std::ofstream(std::string(CONFIG_PATH)) << c.file;
-    load_debug_switch();
-    EXPECT_EQ(module_debug_value(), ordered_json::parse(c.value)) << c.value;
-    EXPECT_EQ(engine_debug(), c.on) << c.value;
-  }
-}
-
-TEST_F(DebugSwitchTest, UnusableConfigurationEndsStartUp) {
-  for (const char* bytes : {"\xEF\xBB\xBF{}", "[true]", "{\"debug\": tr", "\"text\""}) {
-    std::ofstream(std::string(CONFIG_PATH), std::ios::binary) << bytes;
-    EXPECT_THROW(load_debug_switch(), std::runtime_error) << bytes;
-  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "desktop/config_file.h"
 #include "desktop/translation_table.h"
 
 namespace pelorin {

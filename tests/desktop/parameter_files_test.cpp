@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "desktop/config_file.h"
 #include "platform/tk/tk_interp.h"
 
 namespace pelorin {
@@ -14,15 +13,8 @@ namespace {
 
 using nlohmann::ordered_json;
 using testing_support::AppTest;
+using testing_support::control_texts;
 using testing_support::grid_column;
-
-// The twelve controls' texts, in the order of a parameter file.
-std::vector<std::string> control_texts(const GoreApp& a) {
-  return {a.gores_var.text(),   a.mode_var.get(),         a.invert_var.text(),
-          a.strength_var.text(), a.bias_var.text(),       a.frequency_var.text(),
-          a.p1_var.text(),       a.p2_var.text(),         a.flat_center_var.text(),
-          a.slope_width_var.text(), a.f_top_var.text(),   a.f_bottom_var.text()};
-}
 
 const std::vector<std::string> kFallbacks = {"12",  "cos", "0",   "1.0", "0.0", "1.0",
                                              "0.3", "0.7", "0.5", "0.3", "1.0", "1.0"};
@@ -32,18 +24,8 @@ class ParameterFileTest : public AppTest {
   // Puts a value other than the fallback into every control, so a load shows
   // which controls it set.
   void change_every_control(GoreApp& a) {
-    a.gores_var.set(7);
-    a.mode_var.set("hex_curve");
-    a.invert_var.set(true);
-    a.strength_var.set(2.5);
-    a.bias_var.set(-0.5);
-    a.frequency_var.set(3.0);
-    a.p1_var.set(0.1);
-    a.p2_var.set(0.2);
-    a.flat_center_var.set(0.6);
-    a.slope_width_var.set(0.4);
-    a.f_top_var.set(2.0);
-    a.f_bottom_var.set(3.0);
+    testing_support::set_control_texts(
+        a, {"7", "hex_curve", "1", "2.5", "-0.5", "3.0", "0.1", "0.2", "0.6", "0.4", "2.0", "3.0"});
     a.on_mode_change();
   }
 

@@ -12,18 +12,9 @@ namespace pelorin {
 namespace {
 
 using testing_support::AppTest;
+using testing_support::solid;
 
-// An opaque picture of one colour.
-RgbaImage solid(int width, int height) {
-  RgbaImage image = RgbaImage::uninitialized(width, height);
-  for (std::size_t i = 0; i < image.size_bytes(); i += 4) {
-    image.data()[i] = 30;
-    image.data()[i + 1] = 160;
-    image.data()[i + 2] = 90;
-    image.data()[i + 3] = 255;
-  }
-  return image;
-}
+constexpr testing_support::Rgb kGreen{30, 160, 90};
 
 class PreviewTest : public AppTest {
  protected:
@@ -115,7 +106,7 @@ TEST_F(PreviewTest, RangeRulesAreAppliedInOrderAndTheFirstFailureIsTold) {
        "frustum_param_error_body"},
   };
   make_app();
-  app->input_image = solid(300, 200);
+  app->input_image = solid(300, 200, kGreen);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app->reset_parameters();
@@ -137,7 +128,7 @@ TEST_F(PreviewTest, RangeRulesAreAppliedInOrderAndTheFirstFailureIsTold) {
 
 TEST_F(PreviewTest, ControlThatIsNoNumberEndsInTheConversionErrorWithTclsText) {
   make_app();
-  app->input_image = solid(300, 200);
+  app->input_image = solid(300, 200, kGreen);
   app->tk().call({"set", "bias_var", "abc"});
   app->tk().call({"set", "p1_var", "xyz"});  // read later: the bias supplies the text
   app->output_image = RgbaImage(1, 1);
@@ -165,7 +156,7 @@ TEST_F(PreviewTest, InputIsShrunkToTheBoundsAndTheWindowFitsTheCanvas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     app->gores_var.set(c.gores);
-    app->input_image = solid(c.width, c.height);
+    app->input_image = solid(c.width, c.height, kGreen);
     dialogs.calls.clear();
     app->run_conversion();
     settle();
@@ -194,7 +185,7 @@ TEST_F(PreviewTest, InputIsShrunkToTheBoundsAndTheWindowFitsTheCanvas) {
 
 TEST_F(PreviewTest, FailedRunKeepsTheCanvasButDropsTheResult) {
   make_app();
-  app->input_image = solid(300, 200);
+  app->input_image = solid(300, 200, kGreen);
   app->run_conversion();
   ASSERT_TRUE(app->output_image && app->tk_preview);
   const std::string photo = app->tk_preview->name();
@@ -222,7 +213,7 @@ TEST_F(PreviewTest, RenderingSettingThatIsNoNumberEndsInTheConversionError) {
     dir.write("config.json", c.config);
     make_app();
     dialogs.calls.clear();
-    app->input_image = solid(300, 200);
+    app->input_image = solid(300, 200, kGreen);
     app->run_conversion();
     ASSERT_EQ(box_messages().size(), 1u);
     EXPECT_NE(box_messages()[0].find(c.setting), std::string::npos) << box_messages()[0];
@@ -242,7 +233,7 @@ TEST_F(PreviewTest, RenderingSettingBeyond64BitsIsTheNumberItIs) {
       const char* value = i == 0 ? "99999999999999999999" : "1e20";
       dir.write("config.json", std::string("{\"") + setting + "\": " + value + "}");
       make_app();
-      app->input_image = solid(300, 200);
+      app->input_image = solid(300, 200, kGreen);
       app->run_conversion();
       EXPECT_EQ(box_messages(), std::vector<std::string>{});
       ASSERT_TRUE(app->output_image);

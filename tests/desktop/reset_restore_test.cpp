@@ -13,27 +13,18 @@ using testing_support::AppTest;
 
 using ResetRestoreTest = AppTest;
 
+using testing_support::control_texts;
+
 // The twelve controls' texts, in the parameter-set order.
 std::string controls(GoreApp& a) {
-  return std::to_string(a.gores_var.get()) + " " + a.mode_var.get() + " " + a.invert_var.text() +
-         " " + a.strength_var.text() + " " + a.bias_var.text() + " " + a.frequency_var.text() +
-         " " + a.p1_var.text() + " " + a.p2_var.text() + " " + a.flat_center_var.text() + " " +
-         a.slope_width_var.text() + " " + a.f_top_var.text() + " " + a.f_bottom_var.text();
+  std::string out;
+  for (const std::string& text : control_texts(a)) out += (out.empty() ? "" : " ") + text;
+  return out;
 }
 
 void change_every_control(GoreApp& a) {
-  a.gores_var.set(99);
-  a.mode_var.set("sin");
-  a.invert_var.set(false);
-  a.strength_var.set(9.5);
-  a.bias_var.set(-0.5);
-  a.frequency_var.set(7.0);
-  a.p1_var.set(0.11);
-  a.p2_var.set(0.22);
-  a.flat_center_var.set(0.33);
-  a.slope_width_var.set(0.44);
-  a.f_top_var.set(5.5);
-  a.f_bottom_var.set(6.5);
+  testing_support::set_control_texts(
+      a, {"99", "sin", "0", "9.5", "-0.5", "7.0", "0.11", "0.22", "0.33", "0.44", "5.5", "6.5"});
 }
 
 TEST_F(ResetRestoreTest, ResetReturnsEveryControlToTheStartUpValues) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,32 +19,18 @@ namespace pelorin {
 namespace {
 
 using testing_support::AppTest;
+using testing_support::solid;
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 1200;  // wider than the preview bounds: the save is full size
 constexpr int kHeight = 300;
-
-RgbaImage solid(int width, int height) {
-  RgbaImage image = RgbaImage::uninitialized(width, height);
-  for (std::size_t i = 0; i < image.size_bytes(); i += 4) {
-    image.data()[i] = 200;
-    image.data()[i + 1] = 60;
-    image.data()[i + 2] = 20;
-    image.data()[i + 3] = 255;
-  }
-  return image;
-}
+constexpr testing_support::Rgb kRust{200, 60, 20};
 
 using testing_support::command_output;
 
 // The resolution as ImageMagick reads it: "x y unit".
 std::string resolution_of(const std::string& path) {
   return command_output("identify -format '%[fx:resolution.x] %[fx:resolution.y] %U' '" + path + "'");
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct Pixel {
@@ -79,7 +64,7 @@ class SaveImageTest : public AppTest {
   void make_previewed_app() {
     make_app();
     app->gores_var.set(4);
-    app->input_image = solid(kWidth, kHeight);
+    app->input_image = solid(kWidth, kHeight, kRust);
     app->image_dpi = {72.0, 150.0};
     app->run_conversion();
     ASSERT_TRUE(app->output_image);
@@ -100,7 +85,7 @@ class SaveImageTest : public AppTest {
 
 TEST_F(SaveImageTest, WithoutASuccessfulPreviewNoDialogOpens) {
   make_app();
-  app->input_image = solid(kWidth, kHeight);
+  app->input_image = solid(kWidth, kHeight, kRust);
   app->save_output_image();  // never previewed
   app->gores_var.set(4);
   app->run_conversion();
@@ -208,7 +193,7 @@ TEST_F(SaveImageTest, ResolutionIsWrittenAsAnotherProgramReadsIt) {
 TEST_F(SaveImageTest, FailedSaveShowsTheErrorAloneAndKeepsTheEarlierFile) {
   make_app();
   // JPEG cannot hold 70000 columns, so the encoder fails after the conversion.
-  app->input_image = solid(70000, 200);
+  app->input_image = solid(70000, 200, kRust);
   app->run_conversion();
   ASSERT_TRUE(app->output_image);
   const fs::path old_file = dir.path() / "old.jpg";
@@ -237,7 +222,7 @@ TEST_F(SaveImageTest, FailedSaveShowsTheErrorAloneAndKeepsTheEarlierFile) {
         << boxes()[0].option("-message");
     EXPECT_EQ(app->tk().cget(app->save_message_label, "-text"), "");
   }
-  EXPECT_EQ(read_file(old_file), "earlier content");
+  EXPECT_EQ(dir.read("old.jpg"), "earlier content");
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
   EXPECT_EQ(app->output_image->data(), output);
 }
@@ -289,7 +274,7 @@ TEST_F(SaveImageTest, EveryControlIsReadBeforeTheRenderingSettingIsRefused) {
   };
   dir.write("config.json", R"({"min_row_width": "2"})");
   make_app();
-  app->input_image = solid(kWidth, kHeight);
+  app->input_image = solid(kWidth, kHeight, kRust);
   app->output_image = RgbaImage(1, 1);  // the preview refuses this setting; the save must too
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frequency);

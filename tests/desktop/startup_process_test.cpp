@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 extern char** environ;
 
@@ -24,31 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A copy of the program directory as the build lays it out.
-class ProgramCopy {
+class ProgramCopy : public testing_support::TempDir {
  public:
-  ProgramCopy() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_exe_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::copy(PELORIN_PROGRAM_DIR, dir_, fs::copy_options::recursive);
-    fs::remove(dir_ / "config.json");
+  ProgramCopy() : TempDir("exe") {
+    fs::copy(PELORIN_PROGRAM_DIR, path(), fs::copy_options::recursive);
+    fs::remove(path() / "config.json");
   }
-  ~ProgramCopy() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
- private:
-  fs::path dir_;
 };
 
 enum class Streams { kFile, kClosed, kBrokenPipe };

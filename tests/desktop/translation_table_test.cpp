@@ -1,12 +1,13 @@
 #include "desktop/translation_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace pelorin {
 namespace {
@@ -16,22 +17,10 @@ namespace fs = std::filesystem;
 // Runs each test in a fresh working directory, as the program runs in its own.
 class TranslationTableTest : public testing::Test {
  protected:
-  void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_translation_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "Language");
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::create_directory(dir_.path() / "Language"); }
 
-  static void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path("Language") / name, std::ios::binary) << bytes;
+  void write(const std::string& name, const std::string& bytes) const {
+    dir_.write(fs::path("Language") / name, bytes);
   }
 
   struct Box {
@@ -44,7 +33,8 @@ class TranslationTableTest : public testing::Test {
     };
   }
 
-  fs::path old_cwd_, dir_;
+  testing_support::TempDir dir_{"translation"};
+  testing_support::WorkingDirectory working_directory_{dir_.path()};
 };
 
 TEST_F(TranslationTableTest, ByteOrderMarkReadsTheSameAsWithout) {

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/tk/exact_integer.h"
+#include "platform/tk/text_keys.h"
 #include "platform/tk/tk_dialogs.h"
 #include "platform/tk/tk_interp.h"
+#include "platform/tk/tk_menu.h"
 #include "platform/tk/tk_photo.h"
 #include "platform/tk/tk_variable.h"
+#include "platform/tk/tk_widgets.h"
 #include "platform/tk/window_icon.h"
 
 namespace pelorin {
@@ -312,6 +315,42 @@ TEST_F(TkLayerTest, DialogsAreCalledAsPlainTkCommandsWithEachOptionItsOwnWord) {
   EXPECT_EQ(calls[3], (TkInterp::Arguments{"-filetypes", "{{Image files} {*.png *.jpg}} {PNG *.png}"}));
   EXPECT_EQ(calls[4],
             (TkInterp::Arguments{"-filetypes", "{PNG *.png}", "-defaultextension", ".png"}));
+}
+
+TEST_F(TkLayerTest, RecordedTextsRelabelTheEntriesAndWidgetsTheyWereBuiltAs) {
+  TextKeys texts;
+  std::string suffix = " 1";
+  const TextKeys::Translate translate = [&suffix](const std::string& key) { return key + suffix; };
+  MenuBuilder menus(tk, translate, texts);
+  StringVar choice(tk, "test_choice", "b");
+  menus.menu_bar(".bar");
+  menus.menu(".bar.m");
+  menus.add_command(".bar.m", "open", "open_cmd");
+  menus.add_separator(".bar.m");
+  menus.menu(".bar.m.sub");
+  menus.add_radio_button(".bar.m.sub", "pick_a", choice.name(), "a", "pick_cmd");
+  menus.add_cascade(".bar.m", "more", ".bar.m.sub");
+  menus.add_cascade(".bar", "file", ".bar.m");
+  make_label(tk, ".l", translate("title"));
+  texts.add_widget(".l", "title");
+  EXPECT_THROW(menus.add_separator(".elsewhere"), std::logic_error);
+
+  // Each place is found again by the index it was built at: after the
+  // separator, and after the menu bar's tear-off entry.
+  suffix = " 2";
+  texts.relabel(tk, translate);
+  auto label = [this](const char* menu, int index) {
+    return tk.call({menu, "entrycget", index, "-label"});
+  };
+  EXPECT_EQ(label(".bar", 1), "file 2");
+  EXPECT_EQ(label(".bar.m", 0), "open 2");
+  EXPECT_EQ(tk.call({".bar.m", "type", 1}), "separator");
+  EXPECT_EQ(label(".bar.m", 2), "more 2");
+  EXPECT_EQ(label(".bar.m.sub", 0), "pick_a 2");
+  EXPECT_EQ(tk.call({".bar.m.sub", "entrycget", 0, "-value"}), "a");
+  EXPECT_EQ(tk.cget(".l", "-text"), "title 2");
+  EXPECT_EQ(tk.call({".bar", "type", 0}), "tearoff");
+  EXPECT_EQ(tk.cget(".bar.m", "-tearoff"), "0");
 }
 
 TEST_F(TkLayerTest, WindowIconFromTheProgramsIconFile) {
