@@ -1,21 +1,13 @@
 // gore_bench: the developers' measuring tool. See bench/README.md.
 #include <cstring>
-#include <exception>
 #include <iostream>
+#include <optional>
 
 #include "bench/commands.h"
 #include "desktop/module_startup.h"
-#include "platform/pool/worker_start.h"
 
 int main(int argc, char** argv) {
-  const bool worker = pelorin::pool::is_worker_start(argc, argv);
-  try {
-    pelorin::run_module_startup();
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
-  }
-  if (worker) return pelorin::pool::run_worker(argc, argv);
+  if (const std::optional<int> status = pelorin::start_process(argc, argv)) return *status;
   if (argc < 2) {
     std::cerr << "usage: gore_bench info|convert|warp|image|mainroad ...\n";
     return 2;

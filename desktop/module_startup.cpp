@@ -1,5 +1,7 @@
 #include "desktop/module_startup.h"
 
+#include <exception>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -7,6 +9,7 @@
 #include "desktop/config_file.h"
 #include "desktop/json_dialect.h"
 #include "engine/debug_switch.h"
+#include "platform/pool/worker_start.h"
 
 namespace pelorin {
 
@@ -53,5 +56,19 @@ void load_debug_switch() {
 }
 
 const nlohmann::ordered_json& module_debug_value() { return debug_value(); }
+
+std::optional<int> start_process(int argc, char** argv, std::string_view error_prefix,
+                                 const std::function<void(bool worker)>& after_startup) {
+  const bool worker = pool::is_worker_start(argc, argv);
+  try {
+    run_module_startup();
+    if (after_startup) after_startup(worker);
+  } catch (const std::exception& e) {
+    std::cerr << error_prefix << e.what() << std::endl;
+    return 1;
+  }
+  if (worker) return pool::run_worker(argc, argv);
+  return std::nullopt;
+}
 
 }  // namespace pelorin

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -27,5 +30,15 @@ void load_debug_switch();
 
 // The debug member as read by the last run_module_startup(), false before it.
 const nlohmann::ordered_json& module_debug_value();
+
+// What every main of the project does first: runs the module start-up and,
+// when the process is a pool worker, serves its tasks. Returns the status
+// for main to end with — a worker's when it is done, 1 after a failed
+// start-up, which is reported on standard error as `error_prefix` and the
+// error text — or nullopt when the process goes on with its own main.
+// `after_startup(worker)`, when given, runs right after the start-up, and
+// what it throws fails the start-up too.
+std::optional<int> start_process(int argc, char** argv, std::string_view error_prefix = "",
+                                 const std::function<void(bool worker)>& after_startup = nullptr);
 
 }  // namespace pelorin

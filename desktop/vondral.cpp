@@ -6,10 +6,10 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "desktop/gore_app.h"
 #include "desktop/module_startup.h"
-#include "platform/pool/worker_start.h"
 
 namespace {
 
@@ -34,15 +34,10 @@ void ensure_standard_streams() {
 
 int main(int argc, char** argv) {
   ensure_standard_streams();
-  const bool worker = pelorin::pool::is_worker_start(argc, argv);
-  try {
-    pelorin::run_module_startup();
-  } catch (const std::exception& e) {
-    std::cerr << "Pelorin: " << e.what() << std::endl;
-    return 1;
-  }
   // A conversion worker opens no window and never loads Tk.
-  if (worker) return pelorin::pool::run_worker(argc, argv);
+  if (const std::optional<int> status = pelorin::start_process(argc, argv, "Pelorin: ")) {
+    return *status;
+  }
   try {
     pelorin::GoreApp app;
     app.mainloop();

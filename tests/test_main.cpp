@@ -3,26 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <exception>
-#include <iostream>
+#include <optional>
+#include <stdexcept>
 
 #include "desktop/module_startup.h"
-#include "platform/pool/worker_start.h"
 
 int main(int argc, char** argv) {
-  const bool worker = pelorin::pool::is_worker_start(argc, argv);
-  try {
-    pelorin::run_module_startup();
-    // Lets the pool tests see a worker whose start-up fails, as one with an
-    // unreadable configuration file does.
+  // Lets the pool tests see a worker whose start-up fails, as one with an
+  // unreadable configuration file does.
+  const auto fail_on_request = [](bool worker) {
     if (worker && std::getenv("PELORIN_TEST_WORKER_STARTUP_FAILS") != nullptr) {
       throw std::runtime_error("worker start-up failed on request");
     }
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return 1;
+  };
+  if (const std::optional<int> status = pelorin::start_process(argc, argv, "", fail_on_request)) {
+    return *status;
   }
-  if (worker) return pelorin::pool::run_worker(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
