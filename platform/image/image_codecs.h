@@ -31,7 +31,7 @@ RgbaImage decode_png(std::FILE* file, const std::string& name);
 using PngRows =
     std::function<const std::uint8_t*(int top, int count, std::vector<std::uint8_t>& scratch)>;
 // An 8-bit RGB (channels 3) or RGBA (4) PNG with `dpi` in its pHYs chunk;
-// the rows are compressed in bands of `band_rows` (0: about 2 MiB each).
+// the rows are compressed in bands of `band_rows` (0: about 1 MiB each).
 void write_png(std::FILE* file, const std::string& name, int width, int height, int channels,
                const PngRows& rows, Dpi dpi, int band_rows = 0);
 

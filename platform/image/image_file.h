@@ -34,7 +34,7 @@
 // existing file untouched and never leaves a partial one. Only the resolution
 // is set; every other encoder option is the library's default (JPEG quality
 // 75, libpng's compression and filters). A PNG's image data is compressed in
-// bands of about 2 MiB on every core and joined into its one zlib stream: the
+// bands of about 1 MiB on every core and joined into its one zlib stream: the
 // file has libpng's chunks and filtered rows, and its size is libpng's give or
 // take a few dozen bytes a band (a picture of one band is libpng's file byte
 // for byte). PNG gets a pHYs chunk in metres, each value round(dpi /

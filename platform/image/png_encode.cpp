@@ -24,9 +24,10 @@ namespace {
 constexpr int kMostPixelsAcross = 1000000;
 constexpr std::uint32_t kMostPng = 0x7fffffff;  // PNG_UINT_31_MAX
 // Bands of about this many filtered bytes keep every core busy to the end of
-// a world map, while what a band costs on its own (a sync flush, re-filtering
-// the rows its dictionary needs) stays well under a per mille.
-constexpr std::size_t kBandBytes = std::size_t{2} << 20;
+// a world map, also on a machine busy with other work, while what a band
+// costs on its own (a sync flush of a few bytes, its dictionary, the rows
+// made again for it) stays small. Bands of 2 and 4 MiB were slower.
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 // libpng's IDAT chunk length.
 constexpr std::size_t kIdatBytes = 8192;
 

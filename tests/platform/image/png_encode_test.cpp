@@ -277,7 +277,7 @@ TEST_F(PngEncodeTest, BandsKeepLibpngsFilteredRows) {
       {"bands smaller than the window: it reaches several back", 50, 300, 3, 7},
       {"rows wider than the window", 9000, 5, 4, 1},
       {"two bands of one row", 20, 2, 4, 1},
-      {"bands of libpng's size", 1024, 700, 4, 0},
+      {"the encoder's own bands", 1024, 700, 4, 0},
   };
   std::set<int> filters_seen;
   for (const auto& c : cases) {
@@ -326,7 +326,7 @@ TEST_F(PngEncodeTest, TheFileIsTheSameOnAnyNumberOfThreads) {
 }
 
 TEST_F(PngEncodeTest, RowsMadeOnRequestGiveTheSameFile) {
-  const Picture p = varied(700, 900, 4, 11);  // several bands of about 2 MiB
+  const Picture p = varied(700, 900, 4, 11);  // three bands of its own size
   RgbaImage image = RgbaImage::uninitialized(p.width, p.height);
   std::memcpy(image.data(), p.pixels.data(), p.pixels.size());
   const fs::path whole = dir_ / "whole.png";
@@ -370,7 +370,7 @@ TEST_F(PngEncodeTest, FailuresNameTheFile) {
   const fs::path path = dir_ / "keep.png";
   std::ofstream(path) << "earlier";
   EXPECT_THROW(encode_png_file(
-                   path, 2000, 1000,  // four bands
+                   path, 2000, 1000,  // eight bands
                    [](int top, int, std::uint8_t*) {
                      if (top > 300) throw std::invalid_argument("no such rows");
                    },
