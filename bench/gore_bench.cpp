@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   }
   if (worker) return pelorin::pool::run_worker(argc, argv);
   if (argc < 2) {
-    std::cerr << "usage: gore_bench info|convert|warp|image|mainroad ...\n";
+    std::cerr << "usage: gore_bench info|convert|warp|image|mainroad|png ...\n";
     return 2;
   }
   for (const pelorin::bench::Command& command : pelorin::bench::commands()) {
