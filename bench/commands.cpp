@@ -7,6 +7,7 @@ int run_convert(int argc, char** argv);
 int run_warp(int argc, char** argv);
 int run_image_bench(int argc, char** argv);
 int run_main_road(int argc, char** argv);
+int run_png(int argc, char** argv);
 
 namespace {
 const Command kCommands[] = {
@@ -15,6 +16,7 @@ const Command kCommands[] = {
     {"warp", run_warp},
     {"image", run_image_bench},
     {"mainroad", run_main_road},
+    {"png", run_png},
 };
 }  // namespace
 

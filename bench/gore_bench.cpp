@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   if (const std::optional<int> status = pelorin::start_process(argc, argv)) return *status;
   if (argc < 2) {
-    std::cerr << "usage: gore_bench info|convert|warp|image|mainroad ...\n";
+    std::cerr << "usage: gore_bench info|convert|warp|image|mainroad|png ...\n";
     return 2;
   }
   for (const pelorin::bench::Command& command : pelorin::bench::commands()) {

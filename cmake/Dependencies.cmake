@@ -10,6 +10,7 @@ target_include_directories(pelorin_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR}
 target_link_libraries(pelorin_opencv INTERFACE ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 
 find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(Threads REQUIRED)

@@ -53,4 +53,11 @@ RgbImage flatten_onto_rgb(const RgbaImage& image, Rgba background) {
   return result;
 }
 
+void flatten_rows_onto(const RgbaImage& image, Rgba background, int top, int rows,
+                       std::uint8_t* out) {
+  const RgbaImage background_row = filled_image(image.width(), 1, background);
+  RgbaImage canvas = RgbaImage::adopt(image.width(), rows, out, keep_pixels, nullptr);
+  flatten_band(image, top, rows, background_row, canvas);
+}
+
 }  // namespace pelorin

@@ -66,9 +66,15 @@ void GoreApp::save_output_image() {
     } else if (bg_color == "transparent") {
       encode_png_file(file, highres_image, dpi);
     } else {
-      RgbaImage flat = flatten_onto(highres_image, color_from_name(bg_color));
-      highres_image = RgbaImage();
-      encode_png_file(file, flat, dpi);
+      // The encoder flattens each band as it compresses it: no second
+      // full-size picture.
+      const Rgba background = color_from_name(bg_color);
+      encode_png_file(
+          file, width, height,
+          [&](int top, int rows, std::uint8_t* out) {
+            flatten_rows_onto(highres_image, background, top, rows, out);
+          },
+          dpi);
     }
 
     tk_.configure(save_message_label, "-text", "");

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/image/image_file.h"
 
@@ -21,8 +23,18 @@ struct ImageHeader {
 
 ImageHeader read_png_header(std::FILE* file, const std::string& name);
 RgbaImage decode_png(std::FILE* file, const std::string& name);
-void write_png(std::FILE* file, const std::string& name, const std::uint8_t* pixels, int width,
-               int height, int channels, Dpi dpi);
+
+// Rows [top, top + count) of the picture write_png() writes, one after another,
+// width * channels bytes each: a pointer into the caller's picture, or into
+// `scratch` when the rows are made on request. Called on several threads at
+// once, for rows that may overlap those of another call.
+using PngRows =
+    std::function<const std::uint8_t*(int top, int count, std::vector<std::uint8_t>& scratch)>;
+// An 8-bit RGB (channels 3) or RGBA (4) PNG with `dpi` in its pHYs chunk;
+// the rows are compressed in bands of `band_rows` (0: about 1 MiB each).
+void write_png(std::FILE* file, const std::string& name, int width, int height, int channels,
+               const PngRows& rows, Dpi dpi, int band_rows = 0);
+
 
 ImageHeader read_jpeg_header(std::FILE* file, const std::string& name);
 RgbaImage decode_jpeg(std::FILE* file, const std::string& name);

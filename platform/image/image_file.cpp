@@ -103,16 +103,44 @@ RgbaImage DecodedImage::to_rgba() const {
   return pixels;
 }
 
-void encode_png_file(const std::filesystem::path& path, const RgbaImage& image, Dpi dpi) {
+namespace {
+
+// The rows of a picture in memory, handed out where they are.
+PngRows rows_in(const std::uint8_t* pixels, std::size_t stride) {
+  return [pixels, stride](int top, int, std::vector<std::uint8_t>&) {
+    return pixels + stride * static_cast<std::size_t>(top);
+  };
+}
+
+void encode_png(const std::filesystem::path& path, int width, int height, int channels,
+                const PngRows& rows, Dpi dpi) {
   replace_file(path, [&](std::FILE* f) {
-    write_png(f, path.string(), image.data(), image.width(), image.height(), 4, dpi);
+    write_png(f, path.string(), width, height, channels, rows, dpi);
   });
 }
 
+}  // namespace
+
+void encode_png_file(const std::filesystem::path& path, const RgbaImage& image, Dpi dpi) {
+  encode_png(path, image.width(), image.height(), RgbaImage::kChannels,
+             rows_in(image.data(), image.stride()), dpi);
+}
+
 void encode_png_file(const std::filesystem::path& path, const RgbImage& image, Dpi dpi) {
-  replace_file(path, [&](std::FILE* f) {
-    write_png(f, path.string(), image.data(), image.width(), image.height(), 3, dpi);
-  });
+  encode_png(path, image.width(), image.height(), RgbImage::kChannels,
+             rows_in(image.data(), image.stride()), dpi);
+}
+
+void encode_png_file(const std::filesystem::path& path, int width, int height,
+                     const RgbaRowMaker& make_rows, Dpi dpi) {
+  const std::size_t stride = static_cast<std::size_t>(width) * RgbaImage::kChannels;
+  encode_png(path, width, height, RgbaImage::kChannels,
+             [&](int top, int count, std::vector<std::uint8_t>& scratch) {
+               scratch.resize(stride * static_cast<std::size_t>(count));
+               make_rows(top, count, scratch.data());
+               return static_cast<const std::uint8_t*>(scratch.data());
+             },
+             dpi);
 }
 
 void encode_jpeg_file(const std::filesystem::path& path, const RgbImage& image, Dpi dpi) {

@@ -33,22 +33,28 @@
 // replace_file() (platform/file/replace_file.h), so a failed save leaves an
 // existing file untouched and never leaves a partial one. Only the resolution
 // is set; every other encoder option is the library's default (JPEG quality
-// 75, libpng's compression and filters). PNG gets a pHYs chunk in metres, each
-// value round(dpi / 0.0254); JPEG a JFIF density in dots per inch, each value
-// rounded. A value beyond what the format can hold is clamped to its range
-// (negative or not a number: 0).
+// 75, libpng's compression and filters). A PNG's image data is compressed in
+// bands of about 1 MiB on every core and joined into its one zlib stream: the
+// file has libpng's chunks and filtered rows, and its size is libpng's give or
+// take a few dozen bytes a band (a picture of one band is libpng's file byte
+// for byte). PNG gets a pHYs chunk in metres, each value round(dpi /
+// 0.0254); JPEG a JFIF density in dots per inch, each value rounded. A value
+// beyond what the format can hold is clamped to its range (negative or not a
+// number: 0).
 //
 // Errors: every failure, including every error the codec libraries report, is
 // a std::runtime_error whose text names the file and what is wrong; nothing
 // calls exit() or leaves a partly filled image. A file that is not PNG, JPEG or
 // TIFF gives "cannot identify image file '<path>'".
 // Threads: distinct DecodedImage objects may be used on distinct threads; one
-// object is not safe for concurrent to_rgba() calls.
+// object is not safe for concurrent to_rgba() calls. The PNG encoder starts
+// and joins its own threads (platform/parallel) within each call.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -131,6 +137,18 @@ DecodedImage decode_image_file(const std::filesystem::path& path);
 // Throws std::runtime_error; the earlier file at `path`, if any, is then unchanged.
 void encode_png_file(const std::filesystem::path& path, const RgbaImage& image, Dpi dpi);
 void encode_png_file(const std::filesystem::path& path, const RgbImage& image, Dpi dpi);
+
+// Makes rows [top, top + rows) of a picture as 8-bit RGBA into `out` (rows x
+// width x 4 bytes). The PNG encoder calls it on several threads at once and
+// asks for some rows twice; they must come out the same each time.
+using RgbaRowMaker = std::function<void(int top, int rows, std::uint8_t* out)>;
+
+// The file encode_png_file() writes of the width x height RGBA picture that
+// `make_rows` makes, a band at a time: a picture made for the save alone needs
+// no full-size copy. Throws as encode_png_file() does, and passes on what
+// `make_rows` throws.
+void encode_png_file(const std::filesystem::path& path, int width, int height,
+                     const RgbaRowMaker& make_rows, Dpi dpi);
 
 // Writes `image` as a baseline JPEG (quality 75) with `dpi` as JFIF density.
 // Throws std::runtime_error; the earlier file at `path`, if any, is then unchanged.

@@ -1,5 +1,6 @@
 // Flattening in bands must give exactly what the image layer's compositing
-// gives onto a filled canvas, band edges and a last short band included,
+// gives onto a filled canvas, band edges and a last short band included, and
+// so must any run of rows flattened on its own,
 // whether the bands get threads of their own or the calling thread does
 // them all (a thread that could not start once ended the program).
 #include "desktop/flatten.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/parallel/thread_start.h"
 
@@ -45,6 +47,14 @@ void expect_bands_give_one_composite() {
       const RgbImage expected_rgb = to_rgb(expected);
       ASSERT_EQ(rgb.size_bytes(), expected_rgb.size_bytes());
       EXPECT_TRUE(std::equal(rgb.data(), rgb.data() + rgb.size_bytes(), expected_rgb.data()));
+
+      // Any run of rows on its own, as the PNG encoder asks for them.
+      const int top = size.height / 3;
+      for (const int rows : {size.height - top, (size.height - top) / 2}) {
+        std::vector<std::uint8_t> band(expected.stride() * rows);
+        flatten_rows_onto(image, background, top, rows, band.data());
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), expected.row(top))) << rows << " rows";
+      }
     }
   }
 }
