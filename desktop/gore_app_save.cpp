@@ -13,6 +13,7 @@
 #include "platform/image/compose.h"
 #include "platform/image/image_file.h"
 #include "platform/tk/tk_dialogs.h"
+#include "platform/tk/tk_widgets.h"
 
 namespace pelorin {
 
@@ -41,7 +42,7 @@ void GoreApp::save_output_image() {
   if (path.empty()) return;
 
   try {
-    tk_.configure(save_message_label, "-text", tr_msg("saving_image_message"));
+    set_text(tk_, save_message_label, tr_msg("saving_image_message"));
     tk_.update();
 
     // Read in the engine's argument order, so the first unreadable control
@@ -77,14 +78,14 @@ void GoreApp::save_output_image() {
           dpi);
     }
 
-    tk_.configure(save_message_label, "-text", "");
+    set_text(tk_, save_message_label, "");
     tk_.update();
     show_info(tr_msg("info"), tr_msg("save_success"));
     if (debug_on()) {
       std::cout << "保存用処理完了（高解像度）: " << width << "x" << height << '\n' << std::flush;
     }
   } catch (const std::exception& e) {
-    tk_.configure(save_message_label, "-text", "");
+    set_text(tk_, save_message_label, "");
     tk_.update_idletasks();
     show_error(tr_msg("save_error"), e.what());
   }
