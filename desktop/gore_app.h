@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/translation_table.h"
+#include "platform/image/resolution.h"
 #include "platform/image/rgba_image.h"
 #include "platform/tk/text_keys.h"
 #include "platform/tk/tk_interp.h"
@@ -29,8 +30,8 @@ namespace pelorin {
 
 struct DecodedImage;
 
-// An image resolution, (horizontal, vertical) dots per inch.
-using ImageDpi = std::pair<double, double>;
+// The window's name for an image resolution, which tests use.
+using ImageDpi = Dpi;
 
 class GoreApp {
   // First, so that it is made before and destroyed after every variable,
@@ -78,7 +79,7 @@ class GoreApp {
 
   // ---- opening an image (gore_app_open.cpp)
   void select_input_file();
-  ImageDpi get_image_dpi(const DecodedImage& image);
+  Dpi get_image_dpi(const DecodedImage& image);
 
   // ---- reset and restore (gore_app_reset.cpp)
   void reset_parameters();
@@ -148,7 +149,7 @@ class GoreApp {
   std::optional<RgbaImage> output_image;
   std::optional<TkPhoto> tk_preview;
   std::optional<Json> last_loaded_parameters;
-  ImageDpi image_dpi{300.0, 300.0};
+  Dpi image_dpi{300.0, 300.0};
 
   // Bound variables of the controls.
   StringVar mode_var;

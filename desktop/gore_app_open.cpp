@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <variant>
 
 #include "desktop/gore_app.h"
 #include "platform/image/image_file.h"
@@ -13,19 +12,15 @@ namespace pelorin {
 
 namespace {
 
-constexpr ImageDpi kFallbackDpi{300.0, 300.0};
+constexpr Dpi kFallbackDpi{300.0, 300.0};
 
 // A TIFF resolution tag as dots per unit; a rational is its quotient.
 // Throws for an absent tag or a zero denominator.
 double tiff_tag_number(const std::optional<TiffTagValue>& tag, const char* name) {
   if (!tag) throw std::runtime_error(std::string("TIFF tag ") + name + " is absent");
-  if (const auto* rational = std::get_if<TiffRational>(&*tag)) {
-    if (rational->denominator == 0) {
-      throw std::domain_error(std::string("TIFF tag ") + name + " has denominator 0");
-    }
-    return static_cast<double>(rational->numerator) / static_cast<double>(rational->denominator);
-  }
-  return std::get<double>(*tag);
+  const std::optional<double> number = tiff_number(*tag);
+  if (!number) throw std::domain_error(std::string("TIFF tag ") + name + " has denominator 0");
+  return *number;
 }
 
 }  // namespace
@@ -50,8 +45,8 @@ void GoreApp::select_input_file() {
   set_window_title(tk_, "Pelorin - " + file.filename().string());
 }
 
-ImageDpi GoreApp::get_image_dpi(const DecodedImage& image) {
-  if (const std::optional<Dpi>& dpi = image.dpi()) return {dpi->x, dpi->y};
+Dpi GoreApp::get_image_dpi(const DecodedImage& image) {
+  if (const std::optional<Dpi>& dpi = image.dpi()) return *dpi;
   if (!image.tiff_tags()) return kFallbackDpi;
   try {
     const double x = tiff_tag_number(image.tiff_tags()->x_resolution, "XResolution");

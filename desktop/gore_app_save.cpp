@@ -57,15 +57,14 @@ void GoreApp::save_output_image() {
     const int height = highres_image.height();
 
     const std::filesystem::path file(path);
-    const Dpi dpi{image_dpi.first, image_dpi.second};
     std::string bg_color = bg_color_var.get();
     if (names_jpeg(path)) {
       if (bg_color == "transparent") bg_color = "white";
       RgbImage rgb = flatten_onto_rgb(highres_image, color_from_name(bg_color));
       highres_image = RgbaImage();  // a full-size picture less while encoding
-      encode_jpeg_file(file, rgb, dpi);
+      encode_jpeg_file(file, rgb, image_dpi);
     } else if (bg_color == "transparent") {
-      encode_png_file(file, highres_image, dpi);
+      encode_png_file(file, highres_image, image_dpi);
     } else {
       // The encoder flattens each band as it compresses it: no second
       // full-size picture.
@@ -75,7 +74,7 @@ void GoreApp::save_output_image() {
           [&](int top, int rows, std::uint8_t* out) {
             flatten_rows_onto(highres_image, background, top, rows, out);
           },
-          dpi);
+          image_dpi);
     }
 
     set_text(tk_, save_message_label, "");

@@ -59,6 +59,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/image/resolution.h"
 #include "platform/image/rgb_image.h"
 #include "platform/image/rgba_image.h"
 
@@ -68,29 +69,6 @@ enum class ImageFormat { kPng, kJpeg, kTiff };
 
 // "PNG", "JPEG" or "TIFF".
 const char* format_name(ImageFormat format);
-
-// A resolution in dots per inch.
-struct Dpi {
-  double x = 0.0;
-  double y = 0.0;
-  bool operator==(const Dpi&) const = default;
-};
-
-// A TIFF RATIONAL or SRATIONAL as stored.
-struct TiffRational {
-  std::int64_t numerator = 0;
-  std::int64_t denominator = 0;
-  bool operator==(const TiffRational&) const = default;
-};
-
-// One TIFF tag's value: a rational pair, or a number for the integer and
-// floating types. Of a tag with several values, the first.
-using TiffTagValue = std::variant<double, TiffRational>;
-
-struct TiffResolutionTags {
-  std::optional<TiffTagValue> x_resolution;  // tag 282
-  std::optional<TiffTagValue> y_resolution;  // tag 283
-};
 
 // An opened image file: its header now, its pixels on request. Holds the file
 // open until destroyed, so to_rgba() reads the file that was opened even when

@@ -125,20 +125,17 @@ std::optional<Dpi> exif_dpi(const jpeg_saved_marker_ptr markers) {
     const TiffByteSource source = memory_tiff_source(m->data + 6, m->data_length - 6);
     const std::optional<TiffTagValue> unit = read_first_directory_tag(source, 296);
     if (!unit || !std::holds_alternative<double>(*unit)) return std::nullopt;
-    const double factor = std::get<double>(*unit) == 2 ? 1.0 : std::get<double>(*unit) == 3 ? 2.54 : 0.0;
-    if (factor == 0.0) return std::nullopt;
+    const std::optional<LengthUnit> length = tiff_resolution_unit(std::get<double>(*unit));
+    if (!length) return std::nullopt;
+    // A zero denominator states no resolution.
     auto number = [&](std::uint16_t tag) -> std::optional<double> {
       const std::optional<TiffTagValue> v = read_first_directory_tag(source, tag);
-      if (!v) return std::nullopt;
-      if (const double* d = std::get_if<double>(&*v)) return *d;
-      const TiffRational& r = std::get<TiffRational>(*v);
-      if (r.denominator == 0) return std::nullopt;
-      return static_cast<double>(r.numerator) / static_cast<double>(r.denominator);
+      return v ? tiff_number(*v) : std::nullopt;
     };
     const std::optional<double> x = number(282);
     const std::optional<double> y = number(283);
     if (!x || !y) return std::nullopt;
-    return Dpi{*x * factor, *y * factor};
+    return Dpi{dots_per_inch(*x, *length), dots_per_inch(*y, *length)};
   }
   return std::nullopt;
 }
@@ -171,7 +168,8 @@ class JpegReader {
     if (cinfo_.saw_JFIF_marker && cinfo_.density_unit == 1) {
       header.dpi = Dpi{static_cast<double>(cinfo_.X_density), static_cast<double>(cinfo_.Y_density)};
     } else if (cinfo_.saw_JFIF_marker && cinfo_.density_unit == 2) {
-      header.dpi = Dpi{cinfo_.X_density * 2.54, cinfo_.Y_density * 2.54};
+      header.dpi = Dpi{dots_per_inch(cinfo_.X_density, LengthUnit::kCentimetre),
+                       dots_per_inch(cinfo_.Y_density, LengthUnit::kCentimetre)};
     } else {
       header.dpi = exif_dpi(cinfo_.marker_list);
     }

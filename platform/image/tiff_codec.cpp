@@ -173,10 +173,8 @@ class TiffReader {
 
   static std::optional<double> as_number(const std::optional<TiffTagValue>& v) {
     if (!v) return std::nullopt;
-    if (const double* d = std::get_if<double>(&*v)) return *d;
-    const TiffRational& r = std::get<TiffRational>(*v);
-    if (r.denominator == 0) return 0.0;  // what a reader of the field gets: no resolution
-    return static_cast<double>(r.numerator) / static_cast<double>(r.denominator);
+    // A zero denominator reads as 0, as a reader of the field gets it: no resolution.
+    return tiff_number(*v).value_or(0.0);
   }
 
   static std::optional<Dpi> dpi_entry(const TiffResolutionTags& tags,
@@ -184,10 +182,9 @@ class TiffReader {
     const std::optional<double> x = as_number(tags.x_resolution);
     const std::optional<double> y = as_number(tags.y_resolution);
     if (!x || !y || *x == 0.0 || *y == 0.0) return std::nullopt;
-    const double unit = as_number(unit_tag).value_or(2.0);
-    if (unit == 2.0) return Dpi{*x, *y};
-    if (unit == 3.0) return Dpi{*x * 2.54, *y * 2.54};
-    return std::nullopt;
+    const std::optional<LengthUnit> unit = tiff_resolution_unit(as_number(unit_tag).value_or(2.0));
+    if (!unit) return std::nullopt;
+    return Dpi{dots_per_inch(*x, *unit), dots_per_inch(*y, *unit)};
   }
 
   Layout read_layout() const {
