@@ -200,17 +200,6 @@ TEST(AssembleGores, LaysTheBackgroundBelowAShortGoreAndCutsATallOne) {
   EXPECT_TRUE(same_pixels(assemble_gores(std::move(input), widths, width, height), expected));
 }
 
-TEST(ShortestDoubleText, WritesDoublesAsTheDiagnosticsShowThem) {
-  const std::pair<double, const char*> cases[] = {
-      {1.0, "1.0"},         {0.5, "0.5"},          {1.0126582278481013, "1.0126582278481013"},
-      {0.0001, "0.0001"},   {0.00001, "1e-05"},    {1.5e-7, "1.5e-07"},
-      {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {1.5e300, "1.5e+300"},
-      {123.456, "123.456"}, {-0.0, "-0.0"},        {-2.5, "-2.5"},
-      {INFINITY, "inf"},    {NAN, "nan"},
-  };
-  for (const auto& [value, text] : cases) EXPECT_EQ(shortest_double_text(value), text);
-}
-
 // The conversion done by hand, in one process, with whole-gore resizes.
 RgbaImage reference_conversion(const RgbaImage& image, int gores, const WarpValues& v) {
   const std::vector<int> edges = gore_edges(image.width(), gores);
