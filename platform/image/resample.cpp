@@ -123,7 +123,7 @@ constexpr Spread kOneBand{std::numeric_limits<int>::max(), 1};
 
 // Horizontal pass over every row; rows come in straight, leave premultiplied
 // (unless `unpremultiply_output`, for a horizontal-only resize).
-RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter filter,
+RgbaImage resize_horizontally(RgbaView image, int width, ResampleFilter filter,
                               bool unpremultiply_output, const Spread& spread) {
   const Kernel kernel = make_kernel(image.width(), width, filter);
   RgbaImage out = RgbaImage::uninitialized(width, image.height());
@@ -149,7 +149,7 @@ RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter 
 }
 
 // Vertical pass over premultiplied rows; the result is straight alpha.
-RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, ResampleFilter filter,
+RgbaImage resize_vertically(RgbaView premultiplied, int height, ResampleFilter filter,
                             const Spread& spread) {
   const Kernel kernel = make_kernel(premultiplied.height(), height, filter);
   const std::size_t n = premultiplied.stride();
@@ -176,7 +176,7 @@ RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, Resample
   return out;
 }
 
-RgbaImage premultiplied_copy(const RgbaImage& image, const Spread& spread) {
+RgbaImage premultiplied_copy(RgbaView image, const Spread& spread) {
   RgbaImage premultiplied = RgbaImage::uninitialized(image.width(), image.height());
   parallel::parallel_for_bands(
       image.height(), spread.band_rows,
@@ -189,7 +189,7 @@ RgbaImage premultiplied_copy(const RgbaImage& image, const Spread& spread) {
   return premultiplied;
 }
 
-void check_resize(const RgbaImage& image, int width, int height) {
+void check_resize(RgbaView image, int width, int height) {
   if (width < 1 || height < 1) {
     throw std::invalid_argument("cannot resize to " + std::to_string(width) + " x " +
                                 std::to_string(height) + " pixels");
@@ -197,7 +197,7 @@ void check_resize(const RgbaImage& image, int width, int height) {
   if (image.empty()) throw std::invalid_argument("cannot resize an empty image");
 }
 
-RgbaImage resize_spread(const RgbaImage& image, int width, int height, ResampleFilter filter,
+RgbaImage resize_spread(RgbaView image, int width, int height, ResampleFilter filter,
                         const Spread& spread) {
   check_resize(image, width, height);
   if (width == image.width() && height == image.height()) {
@@ -214,14 +214,14 @@ RgbaImage resize_spread(const RgbaImage& image, int width, int height, ResampleF
 
 }  // namespace
 
-RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter) {
+RgbaImage resize(RgbaView image, int width, int height, ResampleFilter filter) {
   const long long work = std::max(static_cast<long long>(image.width()) * image.height(),
                                   static_cast<long long>(width) * height);
   if (work < kParallelPixels) return resize_spread(image, width, height, filter, kOneBand);
   return resize_spread(image, width, height, filter, {kParallelBandRows, 0});
 }
 
-RgbaImage resize_in_bands(const RgbaImage& image, int width, int height, ResampleFilter filter,
+RgbaImage resize_in_bands(RgbaView image, int width, int height, ResampleFilter filter,
                           int band_rows, std::size_t max_threads) {
   if (band_rows < 1) {
     throw std::invalid_argument("cannot resize in bands of " + std::to_string(band_rows) +
