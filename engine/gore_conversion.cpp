@@ -19,6 +19,7 @@
 #include "engine/warp_task_codec.h"
 #include "engine/worker_count.h"
 #include "platform/image/compose.h"
+#include "platform/image/image_view.h"
 #include "platform/image/resample.h"
 #include "platform/parallel/parallel_for.h"
 #include "platform/parallel/task_group.h"
@@ -48,11 +49,6 @@ constexpr Rgba kBackground{255, 255, 255, 0};
 
 // The most parts one gore's placing is split into.
 constexpr int kMaxPlacingParts = 64;
-
-// The rows [top, top + rows) of `image` as an image that borrows its pixels.
-RgbaImage row_band(RgbaImage& image, int top, int rows) {
-  return RgbaImage::adopt(image.width(), rows, image.row(top), nullptr, nullptr);
-}
 
 void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) {
   for (int y = top; y < top + rows; ++y) {
@@ -85,7 +81,7 @@ void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x, int pa
     // Below a gore shorter than the canvas only the background goes.
     const int drawn = std::min(rows, gore_rows - top);
     if (drawn <= 0) continue;
-    const RgbaImage band = row_band(gore, top, drawn);
+    const RgbaView band = RgbaView(gore).band(top, drawn);
     if (new_width == gore.width()) {
       paste_with_alpha_mask(canvas, band, x, top);
     } else {

@@ -7,7 +7,7 @@
 
 namespace pelorin {
 
-RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom) {
+RgbaImage crop(RgbaView image, int left, int top, int right, int bottom) {
   if (left < 0 || top < 0 || left > right || top > bottom || right > image.width() ||
       bottom > image.height()) {
     throw std::out_of_range("crop box (" + std::to_string(left) + ", " + std::to_string(top) +
@@ -54,7 +54,7 @@ Rgba color_from_name(std::string_view name) {
   throw std::invalid_argument("unknown color specifier: \"" + std::string(name) + "\"");
 }
 
-void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, int y) {
+void paste_with_alpha_mask(MutableRgbaView canvas, RgbaView source, int x, int y) {
   const int x0 = std::max(x, 0);
   const int y0 = std::max(y, 0);
   const int x1 = std::min(x + source.width(), canvas.width());
@@ -77,7 +77,7 @@ void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, in
   }
 }
 
-void alpha_composite(RgbaImage& canvas, const RgbaImage& source) {
+void alpha_composite(MutableRgbaView canvas, RgbaView source) {
   if (canvas.width() != source.width() || canvas.height() != source.height()) {
     throw std::invalid_argument(
         "cannot composite a " + std::to_string(source.width()) + " x " +
@@ -111,7 +111,7 @@ void alpha_composite(RgbaImage& canvas, const RgbaImage& source) {
   }
 }
 
-RgbImage to_rgb(const RgbaImage& image) {
+RgbImage to_rgb(RgbaView image) {
   RgbImage out = RgbImage::uninitialized(image.width(), image.height());
   const std::size_t count = image.size_bytes() / 4;
   const std::uint8_t* src = image.data();

@@ -1,9 +1,12 @@
-// Cropping, filling and compositing of RGBA images.
+// Cropping, filling and compositing of RGBA images. The operations read and
+// write through views (image_view.h), so they work on a band of an image's
+// rows as they do on the whole; an RgbaImage passes as a view of itself.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/image/image_view.h"
 #include "platform/image/rgb_image.h"
 #include "platform/image/rgba_image.h"
 
@@ -17,7 +20,7 @@ struct Rgba {
 // The columns [left, right) and rows [top, bottom) of `image` as a new image.
 // REQUIRES: 0 <= left <= right <= width, 0 <= top <= bottom <= height.
 // Throws std::out_of_range otherwise.
-RgbaImage crop(const RgbaImage& image, int left, int top, int right, int bottom);
+RgbaImage crop(RgbaView image, int left, int top, int right, int bottom);
 
 // A width x height image with every pixel `color`.
 RgbaImage filled_image(int width, int height, Rgba color);
@@ -30,7 +33,7 @@ Rgba color_from_name(std::string_view name);
 // the mask: every channel of a canvas pixel, alpha included, becomes
 // (canvas * (255 - m) + source * m) / 255 rounded to nearest, m = source alpha.
 // What falls outside the canvas is cut off.
-void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, int y);
+void paste_with_alpha_mask(MutableRgbaView canvas, RgbaView source, int x, int y);
 
 // Composites `source` over `canvas` ("source over", straight alpha), pixel by
 // pixel. On an opaque canvas pixel every colour channel becomes
@@ -38,9 +41,9 @@ void paste_with_alpha_mask(RgbaImage& canvas, const RgbaImage& source, int x, in
 // alpha stays 255; on a canvas pixel that is not opaque the general
 // source-over rule applies, rounded the same way.
 // Throws std::invalid_argument when the two sizes differ.
-void alpha_composite(RgbaImage& canvas, const RgbaImage& source);
+void alpha_composite(MutableRgbaView canvas, RgbaView source);
 
 // The RGB channels of `image`; its alpha is dropped, not applied.
-RgbImage to_rgb(const RgbaImage& image);
+RgbImage to_rgb(RgbaView image);
 
 }  // namespace pelorin

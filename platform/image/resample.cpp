@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -10,21 +9,12 @@
 #include <vector>
 
 #include "platform/image/premultiply.h"
+#include "platform/image/resample_internal.h"
 #include "platform/parallel/parallel_for.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace pelorin {
-namespace {
 
-// Weights are 16-bit fixed point with 14 fraction bits: wide enough for the
-// negative lobes and the slight overshoot of Lanczos, narrow enough for the
-// 16 x 16 -> 32 bit multiply-add that the horizontal pass is built on.
-constexpr int kWeightBits = 14;
-constexpr int kWeightOne = 1 << kWeightBits;
-constexpr int kRoundHalf = 1 << (kWeightBits - 1);
+namespace {
 
 // Below this many pixels (of the source or the result, whichever is more) a
 // resize stays on the calling thread. The engine resizes bands of 256 rows
@@ -52,20 +42,9 @@ double sinc(double x) {
 
 double lanczos3(double x) { return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }
 
-// For every output position, the first source index and the weights of the
-// source pixels that make it, padded to a common tap count with zeros so the
-// inner loops have a fixed length.
-struct Kernel {
-  int taps = 0;
-  std::vector<int> first;           // per output position
-  std::vector<std::int16_t> weights;  // output position * taps
-  // The same weights two by two, packed for the 16-bit multiply-add and
-  // repeated four times (one per channel) so the inner loop loads them
-  // ready-made: (output position * pair_count + pair) * 4, an odd tap count
-  // padded with a zero.
-  int pair_count = 0;
-  std::vector<std::int32_t> pairs;
-};
+}  // namespace
+
+namespace resample_internal {
 
 Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
   const double support_of_filter = filter == ResampleFilter::kLanczos ? 3.0 : 1.0;
@@ -122,79 +101,15 @@ Kernel make_kernel(int in_size, int out_size, ResampleFilter filter) {
   return kernel;
 }
 
-inline std::uint8_t clamp_to_byte(int v) {
-  return static_cast<std::uint8_t>(std::clamp(v >> kWeightBits, 0, 255));
-}
+}  // namespace resample_internal
 
-// One row of premultiplied RGBA, `kernel`-resampled horizontally. `src` holds
-// `in_width` pixels.
-void convolve_row(const std::uint8_t* src, int in_width, std::uint8_t* dst, const Kernel& kernel,
-                  int out_width) {
-#if defined(__SSE2__)
-  // Two source pixels per step: interleave their bytes (r0 r1 g0 g1 ...),
-  // widen to 16 bits and multiply-add with the weight pair, which leaves the
-  // four channel sums in four 32-bit lanes. Loads are four bytes each, so
-  // the padding tap of an odd count may read one pixel past the window but
-  // never past the row: the window of a last output position is shifted
-  // left, and the extra tap weighs zero.
-  const __m128i zero = _mm_setzero_si128();
-  const int pairs = kernel.pair_count;
-  for (int i = 0; i < out_width; ++i) {
-    const int first = kernel.first[i];
-    const std::uint8_t* s = src + static_cast<std::size_t>(first) * 4;
-    const std::int32_t* w = &kernel.pairs[static_cast<std::size_t>(i) * pairs * 4];
-    auto weight = [w](int k) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + static_cast<std::size_t>(k) * 4));
-    };
-    const bool last_pair_fits = first + 2 * pairs <= in_width;
-    __m128i acc = _mm_set1_epi32(kRoundHalf);
-    const int full = last_pair_fits ? pairs : pairs - 1;
-    int k = 0;
-    // Four taps per step where sixteen bytes can be read inside the row:
-    // pixels 0 1 2 3 are reordered to 0 2 1 3 so that one byte interleave
-    // gives both pairs.
-    for (; k + 1 < full && first + 2 * k + 4 <= in_width; k += 2) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k * 8));
-      const __m128i t = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));
-      const __m128i u = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(u, zero), weight(k)));
-      acc = _mm_add_epi32(acc,
-                          _mm_madd_epi16(_mm_unpackhi_epi8(u, zero), weight(k + 1)));
-    }
-    for (; k < full; ++k) {
-      int a, b;
-      std::memcpy(&a, s + k * 8, 4);
-      std::memcpy(&b, s + k * 8 + 4, 4);
-      const __m128i pix =
-          _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, weight(k)));
-    }
-    if (full < pairs) {
-      int a;
-      std::memcpy(&a, s + full * 8, 4);
-      const __m128i pix = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero), zero);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(pix, weight(full)));
-    }
-    acc = _mm_srai_epi32(acc, kWeightBits);
-    acc = _mm_packs_epi32(acc, acc);
-    acc = _mm_packus_epi16(acc, acc);
-    const int packed = _mm_cvtsi128_si32(acc);
-    std::memcpy(dst + static_cast<std::size_t>(i) * 4, &packed, 4);
-  }
-#else
-  (void)in_width;
-  const int taps = kernel.taps;
-  for (int i = 0; i < out_width; ++i) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(kernel.first[i]) * 4;
-    const std::int16_t* w = &kernel.weights[static_cast<std::size_t>(i) * taps];
-    int acc[4] = {kRoundHalf, kRoundHalf, kRoundHalf, kRoundHalf};
-    for (int k = 0; k < taps; ++k) {
-      for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[k * 4 + c];
-    }
-    for (int c = 0; c < 4; ++c) dst[static_cast<std::size_t>(i) * 4 + c] = clamp_to_byte(acc[c]);
-  }
-#endif
-}
+namespace {
+
+using resample_internal::clamp_to_byte;
+using resample_internal::convolve_row;
+using resample_internal::Kernel;
+using resample_internal::kRoundHalf;
+using resample_internal::make_kernel;
 
 // How the rows of each pass are shared out: bands of `band_rows` rows on up
 // to `max_threads` threads (parallel_for's meaning). Every row is computed
@@ -208,7 +123,7 @@ constexpr Spread kOneBand{std::numeric_limits<int>::max(), 1};
 
 // Horizontal pass over every row; rows come in straight, leave premultiplied
 // (unless `unpremultiply_output`, for a horizontal-only resize).
-RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter filter,
+RgbaImage resize_horizontally(RgbaView image, int width, ResampleFilter filter,
                               bool unpremultiply_output, const Spread& spread) {
   const Kernel kernel = make_kernel(image.width(), width, filter);
   RgbaImage out = RgbaImage::uninitialized(width, image.height());
@@ -234,7 +149,7 @@ RgbaImage resize_horizontally(const RgbaImage& image, int width, ResampleFilter 
 }
 
 // Vertical pass over premultiplied rows; the result is straight alpha.
-RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, ResampleFilter filter,
+RgbaImage resize_vertically(RgbaView premultiplied, int height, ResampleFilter filter,
                             const Spread& spread) {
   const Kernel kernel = make_kernel(premultiplied.height(), height, filter);
   const std::size_t n = premultiplied.stride();
@@ -261,7 +176,7 @@ RgbaImage resize_vertically(const RgbaImage& premultiplied, int height, Resample
   return out;
 }
 
-RgbaImage premultiplied_copy(const RgbaImage& image, const Spread& spread) {
+RgbaImage premultiplied_copy(RgbaView image, const Spread& spread) {
   RgbaImage premultiplied = RgbaImage::uninitialized(image.width(), image.height());
   parallel::parallel_for_bands(
       image.height(), spread.band_rows,
@@ -274,7 +189,7 @@ RgbaImage premultiplied_copy(const RgbaImage& image, const Spread& spread) {
   return premultiplied;
 }
 
-void check_resize(const RgbaImage& image, int width, int height) {
+void check_resize(RgbaView image, int width, int height) {
   if (width < 1 || height < 1) {
     throw std::invalid_argument("cannot resize to " + std::to_string(width) + " x " +
                                 std::to_string(height) + " pixels");
@@ -282,7 +197,7 @@ void check_resize(const RgbaImage& image, int width, int height) {
   if (image.empty()) throw std::invalid_argument("cannot resize an empty image");
 }
 
-RgbaImage resize_spread(const RgbaImage& image, int width, int height, ResampleFilter filter,
+RgbaImage resize_spread(RgbaView image, int width, int height, ResampleFilter filter,
                         const Spread& spread) {
   check_resize(image, width, height);
   if (width == image.width() && height == image.height()) {
@@ -299,14 +214,14 @@ RgbaImage resize_spread(const RgbaImage& image, int width, int height, ResampleF
 
 }  // namespace
 
-RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter) {
+RgbaImage resize(RgbaView image, int width, int height, ResampleFilter filter) {
   const long long work = std::max(static_cast<long long>(image.width()) * image.height(),
                                   static_cast<long long>(width) * height);
   if (work < kParallelPixels) return resize_spread(image, width, height, filter, kOneBand);
   return resize_spread(image, width, height, filter, {kParallelBandRows, 0});
 }
 
-RgbaImage resize_in_bands(const RgbaImage& image, int width, int height, ResampleFilter filter,
+RgbaImage resize_in_bands(RgbaView image, int width, int height, ResampleFilter filter,
                           int band_rows, std::size_t max_threads) {
   if (band_rows < 1) {
     throw std::invalid_argument("cannot resize in bands of " + std::to_string(band_rows) +

@@ -4,7 +4,9 @@
 // divided back after, rounded), so fully transparent pixels never bleed their
 // colour into their neighbours. The kernel support widens with the reduction
 // factor, so strong reductions are anti-aliased.
-// Metadata: none is carried; the result is a new image.
+// Metadata: none is carried; the result is a new image. The source is a view
+// (image_view.h), so a band of an image's rows is resized as a whole image
+// would be; an RgbaImage passes as a view of itself.
 //
 // Threads: `image` is only read, so any number of resizes may read one image
 // at once. A resize of 2^23 pixels or more (of the source or the result,
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 
+#include "platform/image/image_view.h"
 #include "platform/image/rgba_image.h"
 
 namespace pelorin {
@@ -30,7 +33,7 @@ enum class ResampleFilter {
 // identical copy. A resize that keeps the height runs the horizontal pass only.
 // REQUIRES: width >= 1, height >= 1.
 // Throws std::invalid_argument for a target size below 1 or an empty source.
-RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter filter);
+RgbaImage resize(RgbaView image, int width, int height, ResampleFilter filter);
 
 // resize() with each pass's rows taken in bands of `band_rows` rows on up to
 // `max_threads` threads (0: one per logical processor), where resize() picks
@@ -38,7 +41,7 @@ RgbaImage resize(const RgbaImage& image, int width, int height, ResampleFilter f
 // whatever the bands and threads; this is how tests and measurements choose
 // them.
 // Throws as resize() does, and std::invalid_argument for band_rows below 1.
-RgbaImage resize_in_bands(const RgbaImage& image, int width, int height, ResampleFilter filter,
+RgbaImage resize_in_bands(RgbaView image, int width, int height, ResampleFilter filter,
                           int band_rows, std::size_t max_threads);
 
 }  // namespace pelorin

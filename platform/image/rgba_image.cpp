@@ -3,12 +3,13 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "platform/image/image_view.h"
 
 namespace pelorin {
 namespace {
@@ -116,10 +117,6 @@ void RgbaImage::reset() noexcept {
   height_ = 0;
 }
 
-RgbaImage RgbaImage::clone() const {
-  RgbaImage copy = uninitialized(width_, height_);
-  if (size_bytes() != 0) std::memcpy(copy.pixels_, pixels_, size_bytes());
-  return copy;
-}
+RgbaImage RgbaImage::clone() const { return RgbaView(*this).clone(); }
 
 }  // namespace pelorin

@@ -4,6 +4,8 @@
 // An RgbaImage owns its pixels and can only be moved. Copying a 933 MB world
 // map by accident is the kind of mistake this type exists to prevent: a copy
 // has to be asked for with clone(), and the call site should say why.
+// Pixels that are only borrowed, an image's or a band of its rows, travel as
+// views (image_view.h), never as an RgbaImage.
 //
 // Threads: an image is a plain value; concurrent reads are safe, writes are not.
 // Errors: constructors throw std::length_error for a size whose byte count
@@ -37,7 +39,8 @@ class RgbaImage {
   static RgbaImage uninitialized(int width, int height);
 
   // Takes ownership of width * height * 4 bytes at `pixels`; `release` is
-  // called with `context` when the image lets go of them.
+  // called with `context` when the image lets go of them. Only for a real
+  // transfer of ownership: borrowing pixels is what a view is for.
   static RgbaImage adopt(int width, int height, std::uint8_t* pixels,
                          Releaser release, void* context);
 

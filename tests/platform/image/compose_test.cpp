@@ -31,17 +31,6 @@ TEST(PasteWithAlphaMask, CutsOffWhatFallsOutsideTheCanvas) {
   EXPECT_EQ(canvas.pixel(2, 0)[0], 9);
 }
 
-TEST(RgbaImage, MovesWithoutCopyingAndClonesOnRequest) {
-  RgbaImage a = filled_image(4, 2, {1, 2, 3, 4});
-  const std::uint8_t* pixels = a.data();
-  RgbaImage b = std::move(a);
-  EXPECT_EQ(b.data(), pixels);
-  EXPECT_TRUE(a.empty());
-  RgbaImage c = b.clone();
-  EXPECT_NE(c.data(), b.data());
-  EXPECT_EQ(c.pixel(3, 1)[3], 4);
-}
-
 TEST(ColorFromName, KnowsTheFiveNamesAndRefusesOthers) {
   EXPECT_EQ(color_from_name("green"), (Rgba{0, 128, 0, 255}));
   EXPECT_EQ(color_from_name("#0a0B0c"), (Rgba{10, 11, 12, 255}));

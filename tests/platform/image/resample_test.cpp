@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/image/compose.h"
+#include "platform/image/premultiply.h"
+#include "platform/image/resample_internal.h"
 #include "platform/parallel/thread_start.h"
 
 namespace pelorin {
@@ -280,6 +282,57 @@ TEST(Resize, StrongReductionAveragesInsteadOfSampling) {
     const RgbaImage out = resize(in, 20, 2, filter);
     for (int x = 1; x < 19; ++x) EXPECT_NEAR(out.pixel(x, 0)[0], 127.5, 3.0) << x;
   }
+}
+
+struct ConvolutionRow {
+  const char* kind;
+  std::vector<std::uint8_t> pixels;
+};
+
+// One row of each kind the horizontal pass convolves, `width` pixels wide:
+// premultiplied pixels whose alpha runs through 0, 255 and values between,
+// and hard steps between 0 and 255 whose ringing the clamp to 0..255 cuts.
+std::vector<ConvolutionRow> convolution_rows(int width) {
+  const RgbaImage straight = pattern(width, 1, false);
+  std::vector<std::uint8_t> premultiplied(straight.data(),
+                                          straight.data() + straight.size_bytes());
+  for (int x = 0; x < width; ++x) {
+    premultiplied[x * 4 + 3] =
+        static_cast<std::uint8_t>(x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 40 + x * 13 % 200);
+  }
+  premultiply_row(premultiplied.data(), premultiplied.data(), width);
+  std::vector<std::uint8_t> steps(premultiplied.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = i / 4 / 3 % 2 ? 255 : 0;
+  return {{"premultiplied", premultiplied}, {"steps", steps}};
+}
+
+// Source widths around the SIMD variant's steps of two and four taps, and
+// windows that the right edge shifts left, at target widths that enlarge,
+// keep and reduce.
+TEST(ConvolveRow, Sse2GivesTheScalarBytes) {
+#if !defined(__SSE2__)
+  GTEST_SKIP() << "this build has no SSE2 variant";
+#else
+  using namespace resample_internal;
+  for (ResampleFilter filter : {ResampleFilter::kBilinear, ResampleFilter::kLanczos}) {
+    for (int in_width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 33, 301}) {
+      for (int out_width : {1, 2, in_width / 3 + 1, in_width / 2 + 1, in_width - 1, in_width,
+                            in_width + 1, 2 * in_width + 1, 3 * in_width + 2}) {
+        if (out_width < 1) continue;
+        const Kernel kernel = make_kernel(in_width, out_width, filter);
+        for (const ConvolutionRow& row : convolution_rows(in_width)) {
+          std::vector<std::uint8_t> scalar(static_cast<std::size_t>(out_width) * 4);
+          std::vector<std::uint8_t> simd(scalar.size());
+          convolve_row_scalar(row.pixels.data(), in_width, scalar.data(), kernel, out_width);
+          convolve_row_sse2(row.pixels.data(), in_width, simd.data(), kernel, out_width);
+          EXPECT_EQ(simd, scalar) << row.kind << " row, " << in_width << " -> " << out_width
+                                  << " pixels, "
+                                  << (filter == ResampleFilter::kLanczos ? "Lanczos" : "bilinear");
+        }
+      }
+    }
+  }
+#endif
 }
 
 TEST(Resize, RefusesEmptyInputAndTargets) {
