@@ -67,7 +67,7 @@ void fill_background(RgbaImage& canvas, int left, int right, int top, int rows) 
 // the canvas rows are written while they are still in the cache. Of the
 // bands of the canvas's rows, this does every `parts`-th from band `part` on:
 // the bands are disjoint rows, so parts can run on threads of their own.
-void place_gore(RgbaImage& canvas, RgbaImage& gore, int new_width, int x, int part = 0,
+void place_gore(RgbaImage& canvas, const RgbaImage& gore, int new_width, int x, int part = 0,
                 int parts = 1) {
   if (x >= canvas.width()) return;
   const int right = static_cast<int>(
