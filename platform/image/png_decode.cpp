@@ -1,12 +1,9 @@
 // Reading PNG through libpng (see png_errors.h for how its errors come back).
 #include <png.h>
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/image/image_codecs.h"
 #include "platform/image/png_errors.h"
@@ -31,7 +28,7 @@ bool guarded_read_info(png_structp png, png_infop info) {
 // Asks libpng for 8-bit RGBA whatever the file holds: palette, grey and
 // low bit depths expanded, tRNS made alpha, 16 bits rounded to 8, opaque
 // alpha added where the file has none.
-bool guarded_request_rgba(png_structp png, png_infop info) {
+bool guarded_request_rgba(png_structp png, png_infop info, int* passes) {
   if (setjmp(png_jmpbuf(png))) return false;
   const png_byte color_type = png_get_color_type(png, info);
   png_set_expand(png);
@@ -41,14 +38,21 @@ bool guarded_request_rgba(png_structp png, png_infop info) {
     png_set_gray_to_rgb(png);
   }
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  *passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return true;
 }
 
-bool guarded_read_image(png_structp png, png_bytepp rows) {
+// Row by row into the picture, pass after pass for an interlaced file, as
+// png_read_image() does but without its table of row pointers: a header that
+// claims billions of rows then costs only the rows that really arrive.
+bool guarded_read_rows(png_structp png, std::uint8_t* pixels, std::size_t stride, int height,
+                       int passes) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+  for (int pass = 0; pass < passes; ++pass) {
+    std::uint8_t* row = pixels;
+    for (int y = 0; y < height; ++y, row += stride) png_read_row(png, row, nullptr);
+  }
   return true;
 }
 
@@ -101,14 +105,13 @@ class PngReader {
     check_pixel_budget(name_, h.width, h.height);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
-    check(guarded_request_rgba(png_, info_));
+    int passes = 1;
+    check(guarded_request_rgba(png_, info_, &passes));
     if (png_get_rowbytes(png_, info_) != static_cast<std::size_t>(width) * 4) {
       throw std::runtime_error(name_ + ": PNG layout not supported");
     }
     RgbaImage image = RgbaImage::uninitialized(width, height);
-    std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y) rows[y] = image.row(y);
-    check(guarded_read_image(png_, rows.data()));
+    check(guarded_read_rows(png_, image.data(), image.stride(), height, passes));
     return image;
   }
 
