@@ -47,7 +47,8 @@
 // calls exit() or leaves a partly filled image. A file that is not PNG, JPEG or
 // TIFF gives "cannot identify image file '<path>'".
 // Threads: distinct DecodedImage objects may be used on distinct threads; one
-// object is not safe for concurrent to_rgba() calls.
+// object is not safe for concurrent to_rgba() calls. to_rgba() of a PNG may
+// run a helper thread (platform/parallel) until it returns.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,21 @@
-// Reading PNG through libpng (see png_errors.h for how its errors come back).
+// Reading PNG: the fast decoder (png_fast_decode.h) for the common layouts,
+// libpng for the rest and for every file the fast one declines (see
+// png_errors.h for how libpng's errors come back).
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/image/image_codecs.h"
-#include "platform/image/png_errors.h"
 #include "platform/image/pixel_budget.h"
+#include "platform/image/png_decode_paths.h"
+#include "platform/image/png_errors.h"
+#include "platform/image/png_fast_decode.h"
 
 namespace pelorin {
 namespace {
@@ -100,9 +108,53 @@ class PngReader {
     return header;
   }
 
-  RgbaImage decode() {
+  // The fast decoder's form of this picture, if it is one of its layouts.
+  std::optional<PngFastLayout> fast_layout() const {
+    if (png_get_bit_depth(png_, info_) != 8 ||
+        png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE ||
+        png_get_filter_type(png_, info_) != PNG_FILTER_TYPE_BASE ||
+        png_get_valid(png_, info_, PNG_INFO_tRNS)) {
+      return std::nullopt;
+    }
+    int channels = 0;
+    switch (png_get_color_type(png_, info_)) {
+      case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+      case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+      case PNG_COLOR_TYPE_RGB: channels = 3; break;
+      case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+      default: return std::nullopt;
+    }
     const ImageHeader h = header();
-    check_pixel_budget(name_, h.width, h.height);
+    if (h.width > std::numeric_limits<int>::max() || h.height > std::numeric_limits<int>::max()) {
+      return std::nullopt;
+    }
+    const PngFastLayout layout{static_cast<int>(h.width), static_cast<int>(h.height), channels};
+    if (!png_fast_layout_supported(layout)) return std::nullopt;
+    return layout;
+  }
+
+  // The fast decoder on this file, which libpng has read up to its first
+  // IDAT chunk. True: `image` holds the picture. False: declined, `image`
+  // holds pixels for libpng to overwrite. Throws only for the budget and for
+  // the picture's own memory.
+  bool decode_fast(const PngFastLayout& layout, std::FILE* file, RgbaImage& image) {
+    check_pixel_budget(name_, layout.width, layout.height);
+    image = RgbaImage::uninitialized(layout.width, layout.height);
+    // libpng stops right after the first IDAT chunk's length and type.
+    const long after_header = std::ftell(file);
+    if (after_header < 8) return false;
+    try {
+      return decode_png_idat_fast(file, after_header - 8, layout, image);
+    } catch (const std::exception&) {
+      return false;  // no helper thread or buffer: libpng then decides
+    }
+  }
+
+  // libpng, into `image` when it already holds the pixels (of a declined
+  // fast decode), else into a picture of its own.
+  RgbaImage decode(RgbaImage image) {
+    const ImageHeader h = header();
+    if (image.empty()) check_pixel_budget(name_, h.width, h.height);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     int passes = 1;
@@ -110,7 +162,7 @@ class PngReader {
     if (png_get_rowbytes(png_, info_) != static_cast<std::size_t>(width) * 4) {
       throw std::runtime_error(name_ + ": PNG layout not supported");
     }
-    RgbaImage image = RgbaImage::uninitialized(width, height);
+    if (image.empty()) image = RgbaImage::uninitialized(width, height);
     check(guarded_read_rows(png_, image.data(), image.stride(), height, passes));
     return image;
   }
@@ -130,7 +182,28 @@ ImageHeader read_png_header(std::FILE* file, const std::string& name) {
 }
 
 RgbaImage decode_png(std::FILE* file, const std::string& name) {
-  return PngReader(file, name).decode();
+  RgbaImage image;
+  {
+    PngReader reader(file, name);
+    const std::optional<PngFastLayout> layout = reader.fast_layout();
+    if (!layout) return reader.decode(RgbaImage());
+    if (reader.decode_fast(*layout, file, image)) return image;
+  }
+  // Whatever the fast decoder declines, libpng decodes from the start: its
+  // verdict and its message are the ones that count.
+  return PngReader(file, name).decode(std::move(image));
+}
+
+RgbaImage decode_png_with_libpng(std::FILE* file, const std::string& name) {
+  return PngReader(file, name).decode(RgbaImage());
+}
+
+std::optional<RgbaImage> decode_png_fast_only(std::FILE* file, const std::string& name) {
+  PngReader reader(file, name);
+  const std::optional<PngFastLayout> layout = reader.fast_layout();
+  RgbaImage image;
+  if (!layout || !reader.decode_fast(*layout, file, image)) return std::nullopt;
+  return image;
 }
 
 }  // namespace pelorin

@@ -119,8 +119,9 @@ TEST_F(DecodeMemoryTest, AHeaderClaimingBillionsOfRowsCostsOnlyTheRowsThatArrive
   // much free memory. A table of its row pointers alone would be 16 GiB.
   const std::string three_rows("\0\x80\0\x80\0\x80", 6);
   const std::vector<fs::path> files = {
+      // the fast decoder's layout: it declines, then libpng reads
       write("lying.png", png_file(png_ihdr(1, 2147483647, 8, 0), zlib_stream(three_rows, 9))),
-      // interlaced: read pass by pass
+      // interlaced: libpng alone, pass by pass
       write("lying_interlaced.png",
             png_file(png_ihdr(1, 2147483647, 8, 0, 1), zlib_stream(three_rows, 9))),
   };
