@@ -14,8 +14,8 @@
 // started the calling thread does both halves. `image` belongs to the call
 // until it returns.
 // Errors: declines (returns false) for whatever the file holds; throws only
-// what the helper thread or the allocator throws (std::bad_alloc,
-// std::system_error), after which the caller falls back on libpng as well.
+// when memory for its buffers runs out (std::bad_alloc), after which the
+// caller falls back on libpng as well.
 #pragma once
 
 #include <cstdio>

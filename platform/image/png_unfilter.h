@@ -3,15 +3,17 @@
 // becomes grey, grey, grey; a picture without alpha gets 255. The result is
 // byte for byte what libpng gives with the expansions of png_decode.cpp.
 //
-// Only built for SSE2 machines; png_unfilter_available() says whether it is.
+// Needs SSE2; png_unfilter_available() says whether this build has it.
 // Threads: any; a call touches only its arguments.
+// Errors: none thrown; an unknown filter type is the return value's.
 #pragma once
 
 #include <cstdint>
 
 namespace pelorin {
 
-// Whether unfilter_row_to_rgba() exists in this build.
+// Whether unfilter_row_to_rgba() works in this build (without SSE2 it always
+// returns false).
 bool png_unfilter_available();
 
 // Unfilters one row of `width` pixels of `channels` samples (1 grey, 2 grey
