@@ -9,6 +9,13 @@ add_library(pelorin_opencv INTERFACE)
 target_include_directories(pelorin_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(pelorin_opencv INTERFACE ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 
+# Debian's libisal-dev ships only a pkg-config file: found by hand as well.
+find_path(ISAL_INCLUDE_DIR isa-l/igzip_lib.h REQUIRED)
+find_library(ISAL_LIBRARY isal REQUIRED)
+add_library(pelorin_isal INTERFACE)
+target_include_directories(pelorin_isal SYSTEM INTERFACE ${ISAL_INCLUDE_DIR})
+target_link_libraries(pelorin_isal INTERFACE ${ISAL_LIBRARY})
+
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)

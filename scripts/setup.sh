@@ -9,11 +9,13 @@ packages=(
   # engine
   libopencv-core-dev libopencv-imgproc-dev
   # image codecs
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev
+  libpng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev libisal-dev
   # desktop
   tcl8.6-dev tk8.6-dev nlohmann-json3-dev fonts-noto-cjk
   # tests: private X server, window driving, third-party image tools
   libgtest-dev xvfb xauth xdotool imagemagick pngcheck
+  # tests: foreign image corpora (TIFF, PngSuite and JPEG, fuzzing test cases)
+  checkit-tiff libjxl-testdata afl++-doc
 )
 
 missing=()

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "platform/file/replace_file.h"
@@ -77,10 +79,15 @@ DecodedImage decode_image_file(const std::filesystem::path& path) {
   if (!format) throw std::runtime_error("cannot identify image file '" + image.name_ + "'");
   image.format_ = *format;
   ImageHeader header;
-  switch (*format) {
-    case ImageFormat::kPng: header = read_png_header(image.file_, image.name_); break;
-    case ImageFormat::kJpeg: header = read_jpeg_header(image.file_, image.name_); break;
-    case ImageFormat::kTiff: header = read_tiff_header(image.file_, image.name_); break;
+  try {
+    switch (*format) {
+      case ImageFormat::kPng: header = read_png_header(image.file_, image.name_); break;
+      case ImageFormat::kJpeg: header = read_jpeg_header(image.file_, image.name_); break;
+      case ImageFormat::kTiff: header = read_tiff_header(image.file_, image.name_); break;
+    }
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(image.name_ + ": not enough memory to read the " +
+                             format_name(*format) + " header");
   }
   check_image_size(image.name_, header.width, header.height);
   image.width_ = static_cast<int>(header.width);
@@ -92,10 +99,17 @@ DecodedImage decode_image_file(const std::filesystem::path& path) {
 
 RgbaImage DecodedImage::to_rgba() const {
   RgbaImage pixels;
-  switch (format_) {
-    case ImageFormat::kPng: pixels = decode_png(file_, name_); break;
-    case ImageFormat::kJpeg: pixels = decode_jpeg(file_, name_); break;
-    case ImageFormat::kTiff: pixels = decode_tiff(file_, name_); break;
+  try {
+    switch (format_) {
+      case ImageFormat::kPng: pixels = decode_png(file_, name_); break;
+      case ImageFormat::kJpeg: pixels = decode_jpeg(file_, name_); break;
+      case ImageFormat::kTiff: pixels = decode_tiff(file_, name_); break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The budget counts the memory free, not the address space a limit
+    // (ulimit -v) leaves, nor the decoders' own buffers.
+    throw std::runtime_error(name_ + ": not enough memory to decode a " + std::to_string(width_) +
+                             " x " + std::to_string(height_) + " picture");
   }
   if (pixels.width() != width_ || pixels.height() != height_) {
     throw std::runtime_error(name_ + ": the picture's size differs from its header's");

@@ -27,7 +27,11 @@
 //
 // Budget: before any pixel memory is allocated the header's size is checked;
 // a picture whose RGBA bytes would overflow or exceed the memory available at
-// that moment is refused with an error.
+// that moment is refused with an error. Memory is touched only for the rows
+// the file really holds, so a header that claims far more rows than its data
+// fails as soon as the data runs out. Memory that runs out all the same (an
+// address-space limit, say) gives "<path>: not enough memory to decode a W x
+// H picture".
 //
 // Writing: encode_png_file() and encode_jpeg_file() write through
 // replace_file() (platform/file/replace_file.h), so a failed save leaves an
@@ -47,8 +51,9 @@
 // calls exit() or leaves a partly filled image. A file that is not PNG, JPEG or
 // TIFF gives "cannot identify image file '<path>'".
 // Threads: distinct DecodedImage objects may be used on distinct threads; one
-// object is not safe for concurrent to_rgba() calls. The PNG encoder starts
-// and joins its own threads (platform/parallel) within each call.
+// object is not safe for concurrent to_rgba() calls. to_rgba() of a PNG may
+// run a helper thread, and the PNG encoder starts and joins its own threads
+// (platform/parallel), each within the call.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +94,9 @@ class DecodedImage {
   const std::optional<TiffResolutionTags>& tiff_tags() const { return tiff_tags_; }
 
   // Decodes the pixels (each call decodes again).
-  // Throws std::runtime_error for pixel data that cannot be decoded or a
-  // picture too large for the memory available now.
+  // Throws std::runtime_error for pixel data that cannot be decoded, a
+  // picture too large for the memory available now, or memory running out
+  // while decoding.
   RgbaImage to_rgba() const;
 
  private:

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Runs the decoder fuzzer for SECONDS (default 600) on all cores but one,
-# seeded from the committed fixtures and Debian's corpora where installed
-# (checkit-tiff, libjxl-testdata, afl++-doc), with the PNG, JPEG and TIFF
-# dictionaries of afl++-doc. Findings land in build/fuzz/findings/; copy the
-# ones worth keeping into tests/fixtures/images/broken/ so every test run
-# decodes them.
+# Runs a fuzzer (FUZZER: decode_fuzzer, the default, or png_differential_fuzzer)
+# for SECONDS (default 600) on all cores but one, seeded from the committed
+# fixtures and Debian's corpora where installed (checkit-tiff, libjxl-testdata,
+# afl++-doc), with the PNG, JPEG and TIFF dictionaries of afl++-doc, and with
+# the fixtures made over (by ImageMagick, where installed) into the four PNG
+# layouts the fast decoder takes. Findings land in build/fuzz/findings/FUZZER/;
+# copy the ones worth keeping into tests/fixtures/images/broken/ so every test
+# run decodes them.
+#   tests/fuzz/run.sh [SECONDS] [FUZZER]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-600}
+fuzzer=${2:-decode_fuzzer}
 jobs=${JOBS:-$(($(nproc) > 2 ? $(nproc) - 1 : 1))}
 out=$PWD/build/fuzz
 tests/fuzz/build.sh
-mkdir -p "$out/corpus" "$out/seeds" "$out/findings"
+mkdir -p "$out/corpus/$fuzzer" "$out/seeds" "$out/findings/$fuzzer"
 cp tests/fixtures/images/*.* tests/fixtures/images/broken/* "$out/seeds/" 2>/dev/null || true
 for dir in /usr/share/checkit_tiff/tiffs_should_fail /usr/share/checkit_tiff/tiffs_should_pass \
   /usr/share/libjxl-testdata/external/pngsuite /usr/share/libjxl-testdata/jxl/jpeg_reconstruction \
@@ -20,6 +24,15 @@ for dir in /usr/share/checkit_tiff/tiffs_should_fail /usr/share/checkit_tiff/tif
   [[ -d $dir ]] && find "$dir" -type f -size -1M -exec cp {} "$out/seeds/" \;
 done
 rm -f "$out/seeds/make_fixtures.sh" "$out/seeds/expected.txt"
+if command -v convert >/dev/null; then
+  for png in tests/fixtures/images/png_*.png; do
+    name=$(basename "$png" .png)
+    convert "$png" -colorspace Gray -depth 8 -define png:color-type=0 "$out/seeds/${name}_grey.png"
+    convert "$png" -colorspace Gray -alpha set -depth 8 -define png:color-type=4 "$out/seeds/${name}_grey_alpha.png"
+    convert "$png" -depth 8 -define png:color-type=2 "$out/seeds/${name}_rgb.png"
+    convert "$png" -alpha set -depth 8 -define png:color-type=6 "$out/seeds/${name}_rgba.png"
+  done 2>/dev/null || true
+fi
 dict=()
 dicts=/usr/share/doc/afl++-doc/afl/dictionaries
 if [[ -d $dicts ]]; then
@@ -27,5 +40,6 @@ if [[ -d $dicts ]]; then
   dict=(-dict="$out/image.dict")
 fi
 cd "$out"
-./decode_fuzzer corpus seeds "${dict[@]}" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
-  -max_len=262144 -rss_limit_mb=4096 -timeout=10 -artifact_prefix=findings/ -print_final_stats=1
+"./$fuzzer" "corpus/$fuzzer" seeds "${dict[@]}" -max_total_time="$seconds" -jobs="$jobs" \
+  -workers="$jobs" -max_len=262144 -rss_limit_mb=4096 -timeout=10 \
+  -artifact_prefix="findings/$fuzzer/" -print_final_stats=1

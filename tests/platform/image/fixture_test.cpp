@@ -1,9 +1,11 @@
 // Files written by third-party encoders (tests/fixtures/images, made by
-// make_fixtures.sh) against the table of what each must decode to, and every
-// broken file we know of against the rule: a clean error or a valid image.
+// make_fixtures.sh) against the table of what each must decode to, every
+// broken file we know of against the rule: a clean error or a valid image,
+// and every PNG among them against libpng's own decode.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/image/image_file.h"
+#include "tests/platform/image/png_outcomes.h"
 
 namespace pelorin {
 namespace {
@@ -149,9 +152,9 @@ TEST(BrokenFiles, OurOwnAllFailWithTheirNameInTheMessage) {
   }
 }
 
-// Debian's corpora, where their packages are installed (checkit-tiff,
-// libjxl-testdata, afl++-doc).
-TEST(BrokenFiles, ForeignCorporaGiveAnErrorOrAnImage) {
+// The files of Debian's corpora, where their packages are installed
+// (checkit-tiff, libjxl-testdata, afl++-doc).
+std::vector<fs::path> foreign_corpus_files() {
   const fs::path corpora[] = {
       "/usr/share/checkit_tiff/tiffs_should_fail",
       "/usr/share/checkit_tiff/tiffs_should_pass",
@@ -159,15 +162,56 @@ TEST(BrokenFiles, ForeignCorporaGiveAnErrorOrAnImage) {
       "/usr/share/libjxl-testdata/jxl/jpeg_reconstruction",
       "/usr/share/doc/afl++-doc/afl/testcases/images",
   };
-  std::size_t seen = 0;
+  std::vector<fs::path> files;
   for (const fs::path& dir : corpora) {
-    for (const fs::path& path : files_under(dir, 8 << 20)) {
-      SCOPED_TRACE(path.string());
-      expect_clean_outcome(path);
-      ++seen;
+    for (const fs::path& path : files_under(dir, 8 << 20)) files.push_back(path);
+  }
+  return files;
+}
+
+TEST(BrokenFiles, ForeignCorporaGiveAnErrorOrAnImage) {
+  const std::vector<fs::path> files = foreign_corpus_files();
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    expect_clean_outcome(path);
+  }
+  if (files.empty()) GTEST_SKIP() << "no corpus package installed";
+}
+
+bool is_png(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  in.read(head, sizeof head);
+  return in && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// Every PNG file we have, ours and the corpora's: the fast decoder's
+// pixels, whenever it claims a file, are libpng's, and what the program gets
+// is what libpng alone gives.
+TEST(PngDecoders, AgreeWithLibpngOnEveryFileWeHave) {
+  std::vector<fs::path> files = files_under(kFixtures, 8 << 20);
+  for (const fs::path& path : foreign_corpus_files()) files.push_back(path);
+  std::size_t pngs = 0;
+  for (const fs::path& path : files) {
+    if (!is_png(path)) continue;
+    SCOPED_TRACE(path.string());
+    // Left at their header: the budget's refusal names the memory free at
+    // that moment, which differs from one decode to the next.
+    try {
+      const DecodedImage header = decode_image_file(path);
+      if (static_cast<long long>(header.width()) * header.height() > (64 << 20)) continue;
+    } catch (const std::runtime_error&) {
+    }
+    ++pngs;
+    const testing_support::DecodeOutcome libpng = testing_support::decode_with_libpng_only(path);
+    testing_support::expect_same_outcome(testing_support::decode_publicly(path), libpng);
+    if (const std::optional<RgbaImage> fast = testing_support::decode_fast_only(path)) {
+      ASSERT_TRUE(libpng.image.has_value()) << "libpng refuses what the fast decoder claims: "
+                                           << libpng.error;
+      EXPECT_TRUE(testing_support::same_pixels(*fast, *libpng.image)) << "the pixels differ";
     }
   }
-  if (seen == 0) GTEST_SKIP() << "no corpus package installed";
+  EXPECT_GT(pngs, 10u);
 }
 
 }  // namespace
