@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/folders.h"
+
 extern char** environ;
 
 namespace pelorin {
@@ -119,17 +121,11 @@ class ReplaceFileTest : public ::testing::Test {
     // Under root the writing part runs as nobody, who must reach the folder.
     fs::path base = fs::temp_directory_path();
     if (::geteuid() == 0 && !others_may_enter(base)) base = "/tmp";
-    dir_ = base /
-           ("pelorin_replace_file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_.emplace("replace_file", base);
+    dir_ = folder_->path();
   }
   void TearDown() override {
-    if (writing_part_) return;
     if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
   }
   std::size_t entries() const {
     return static_cast<std::size_t>(
@@ -161,6 +157,7 @@ class ReplaceFileTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  std::optional<testing_support::TempDir> folder_;  // none in the writing part
   fs::path dir_;
   fs::path mounted_;  // a filesystem mounted for the case, unmounted after it
   bool writing_part_ = false;

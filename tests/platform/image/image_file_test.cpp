@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/image/compose.h"
+#include "tests/folders.h"
 
 namespace pelorin {
 namespace {
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 
 class ImageFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_image_file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::TempDir folder_{"image_file"};
+  const fs::path& dir_ = folder_.path();
 };
 
 RgbaImage gradient(int w, int h) {

@@ -26,6 +26,7 @@
 #include "platform/image/image_file.h"
 #include "platform/parallel/thread_start.h"
 #include "tests/command_output.h"
+#include "tests/folders.h"
 
 namespace pelorin {
 namespace {
@@ -198,14 +199,8 @@ std::string read_bytes(const fs::path& path) {
 
 class PngEncodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelorin_png_encode_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  testing_support::TempDir folder_{"png_encode"};
+  const fs::path& dir_ = folder_.path();
 
   // Everything a reader of the file can check: pngcheck finds nothing wrong,
   // the chunks are libpng's (IHDR, pHYs, IDAT..., IEND), and libpng (our
@@ -239,8 +234,6 @@ class PngEncodeTest : public ::testing::Test {
                 std::string(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size()))
         << "ImageMagick";
   }
-
-  fs::path dir_;
 };
 
 TEST_F(PngEncodeTest, OneBandIsLibpngsFileByteForByte) {

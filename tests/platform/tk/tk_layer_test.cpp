@@ -18,6 +18,7 @@
 #include "platform/tk/tk_variable.h"
 #include "platform/tk/tk_widgets.h"
 #include "platform/tk/window_icon.h"
+#include "tests/folders.h"
 
 namespace pelorin {
 namespace {
@@ -233,13 +234,11 @@ TEST_F(TkLayerTest, TextOutsideTheBasicPlaneCrossesAsRealUtf8) {
   EXPECT_EQ(tk.call({"file", "tail", "/tmp/" + name}), name);
 
   // A file that Tcl creates under that name is the same file for C++.
-  const fs::path dir = fs::temp_directory_path() / "pelorin_tk_utf8";
-  fs::create_directories(dir);
-  const std::string path = (dir / name).string();
+  const testing_support::TempDir dir("tk_utf8");
+  const std::string path = (dir.path() / name).string();
   const std::string channel = tk.call({"open", path, "w"});
   tk.call({"close", channel});
   EXPECT_TRUE(fs::exists(fs::u8path(path)));
-  fs::remove_all(dir);
 }
 
 TEST_F(TkLayerTest, HandlerErrorsAreReportedAndTheCallGoesOn) {
