@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +49,7 @@ struct Row {
   std::string file, format, size, dpi, tag282, tag283;
   int tolerance = 0;
   std::vector<std::string> probes;
+  std::optional<std::string> error;  // for a file that must be refused
 };
 
 std::vector<Row> read_table() {
@@ -56,8 +60,13 @@ std::vector<Row> read_table() {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     Row row;
-    fields >> row.file >> row.format >> row.size >> row.dpi >> row.tag282 >> row.tag283 >>
-        row.tolerance;
+    fields >> row.file >> row.format;
+    if (row.format == "error") {
+      fields >> std::quoted(row.error.emplace());
+      rows.push_back(row);
+      continue;
+    }
+    fields >> row.size >> row.dpi >> row.tag282 >> row.tag283 >> row.tolerance;
     std::string probe;
     while (fields >> probe) {
       if (probe == "Q") {
@@ -78,6 +87,7 @@ TEST(Fixtures, DecodeToTheirTable) {
   const std::vector<Row> rows = read_table();
   ASSERT_GT(rows.size(), 30u) << "expected.txt not found or empty";
   for (const Row& row : rows) {
+    if (row.error) continue;
     SCOPED_TRACE(row.file);
     const DecodedImage decoded = decode_image_file(kFixtures / row.file);
     EXPECT_EQ(format_name(decoded.format()), row.format);
@@ -138,16 +148,27 @@ std::vector<fs::path> files_under(const fs::path& dir, std::uintmax_t max_size) 
   return files;
 }
 
+// Each broken file has its row in the table, and fails with the file's name
+// and the row's words in the message.
 TEST(BrokenFiles, OurOwnAllFailWithTheirNameInTheMessage) {
   const std::vector<fs::path> files = files_under(kFixtures / "broken", 1 << 20);
   ASSERT_GT(files.size(), 10u);
+  std::map<std::string, std::string> expected_errors;
+  for (const Row& row : read_table()) {
+    if (row.error) expected_errors[row.file] = *row.error;
+  }
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
+    const auto expected = expected_errors.find("broken/" + path.filename().string());
+    EXPECT_NE(expected, expected_errors.end()) << "no row in expected.txt";
     try {
       decode_image_file(path).to_rgba();
       ADD_FAILURE() << "decoded without an error";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+      if (expected != expected_errors.end()) {
+        EXPECT_NE(std::string(e.what()).find(expected->second), std::string::npos) << e.what();
+      }
     }
   }
 }
