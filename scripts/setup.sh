@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config
+  g++ cmake make
   # engine
   libopencv-core-dev libopencv-imgproc-dev
   # image codecs

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs a fuzzer (FUZZER: decode_fuzzer, the default, or png_differential_fuzzer)
-# for SECONDS (default 600) on all cores but one, seeded from the committed
+# Builds the fuzzers into build-fuzz/ (CMake with -DPELORIN_BUILD_FUZZERS=ON and
+# clang-14; Debian: clang-14 and libclang-rt-14-dev) and runs one (FUZZER:
+# decode_fuzzer, the default, or png_differential_fuzzer) for SECONDS (default
+# 600) on all cores but one, seeded from the committed
 # fixtures and Debian's corpora where installed (checkit-tiff, libjxl-testdata,
 # afl++-doc), with the PNG, JPEG and TIFF dictionaries of afl++-doc, and with
 # the fixtures made over (by ImageMagick, where installed) into the four PNG
-# layouts the fast decoder takes. Findings land in build/fuzz/findings/FUZZER/;
+# layouts the fast decoder takes. Findings land in build-fuzz/fuzz/findings/FUZZER/;
 # copy the ones worth keeping into tests/fixtures/images/broken/ so every test
 # run decodes them.
 #   tests/fuzz/run.sh [SECONDS] [FUZZER]
@@ -13,8 +15,11 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-600}
 fuzzer=${2:-decode_fuzzer}
 jobs=${JOBS:-$(($(nproc) > 2 ? $(nproc) - 1 : 1))}
-out=$PWD/build/fuzz
-tests/fuzz/build.sh
+out=$PWD/build-fuzz/fuzz
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DPELORIN_BUILD_FUZZERS=ON -DPELORIN_BUILD_TESTS=OFF \
+  -DPELORIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "$fuzzer"
 mkdir -p "$out/corpus/$fuzzer" "$out/seeds" "$out/findings/$fuzzer"
 cp tests/fixtures/images/*.* tests/fixtures/images/broken/* "$out/seeds/" 2>/dev/null || true
 for dir in /usr/share/checkit_tiff/tiffs_should_fail /usr/share/checkit_tiff/tiffs_should_pass \
