@@ -129,12 +129,14 @@ void time_save_stages(const RgbaImage& input, const fs::path& dir) {
   start = Clock::now();
   encode_jpeg_file(dir / "stage.jpg", rgb, {300.0, 300.0});
   std::cout << "stage_encode_jpeg_s=" << seconds_since(start) << '\n';
+  // As the save does it: the encoder flattens each band as it compresses it.
   start = Clock::now();
-  const RgbaImage flat = flatten_onto(gores, color_from_name("white"));
-  std::cout << "stage_flatten_rgba_s=" << seconds_since(start) << '\n';
-  start = Clock::now();
-  encode_png_file(dir / "stage.png", flat, {300.0, 300.0});
-  std::cout << "stage_encode_png_s=" << seconds_since(start) << '\n';
+  const Rgba white = color_from_name("white");
+  encode_png_file(
+      dir / "stage.png", gores.width(), gores.height(),
+      [&](int top, int rows, std::uint8_t* out) { flatten_rows_onto(gores, white, top, rows, out); },
+      {300.0, 300.0});
+  std::cout << "stage_flatten_encode_png_s=" << seconds_since(start) << '\n';
 }
 
 int run_make(const std::string& size, const fs::path& out) {

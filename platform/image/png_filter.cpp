@@ -3,9 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/image/png_sse2.h"
 
 namespace pelorin {
 namespace {
@@ -77,27 +75,13 @@ inline Vectors load(const std::uint8_t* row, const std::uint8_t* above, std::siz
   return {at(row + i), at(row + i - bpp), at(above + i), at(above + i - bpp)};
 }
 
-inline __m128i select(__m128i mask, __m128i if_set, __m128i if_clear) {
-  return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
-}
-
-inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-
-// (a + b) / 2 rounded down; _mm_avg_epu8 rounds up.
-inline __m128i average(__m128i a, __m128i b) {
-  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
-}
+using png_sse2::average;
+using png_sse2::select;
 
 // paeth_predictor on eight 16-bit lanes.
 inline __m128i paeth16(__m128i a, __m128i b, __m128i c) {
-  const __m128i p = _mm_sub_epi16(b, c);
-  const __m128i q = _mm_sub_epi16(a, c);
-  const __m128i pa = abs16(p);
-  const __m128i pb = abs16(q);
-  const __m128i pc = abs16(_mm_add_epi16(p, q));
-  const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-  const __m128i not_b = _mm_cmpgt_epi16(pb, pc);
-  return select(not_a, select(not_b, c, b), a);
+  const png_sse2::PaethChoice choice = png_sse2::paeth_choice(a, b, c);
+  return select(choice.not_a, select(choice.not_b, c, b), a);
 }
 
 inline __m128i paeth(const Vectors& v) {

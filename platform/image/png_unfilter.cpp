@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/image/png_sse2.h"
 
 namespace pelorin {
 
@@ -97,24 +95,13 @@ void unfilter_up(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t
 template <int C>
 void unfilter_average(const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
                       int width) {
-  const __m128i one = _mm_set1_epi8(1);
   __m128i left = _mm_setzero_si128();
   for (int x = 0; x < width; ++x, in += C, prior += 4, out += 4) {
     const __m128i up = to_lanes(load_rgba(prior));
-    // floor((a + b) / 2): pavgb rounds up, so its odd sums lose one.
-    const __m128i mean =
-        _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
+    const __m128i mean = png_sse2::average(left, up);
     left = _mm_add_epi8(to_lanes(load_pixel<C>(in)), mean);
     store_rgba(out, widen<C>(from_lanes(left)));
   }
-}
-
-// |x| of 16-bit lanes (SSE2 has no pabsw).
-inline __m128i abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
-
-// where mask: x, elsewhere y
-inline __m128i select(__m128i mask, __m128i x, __m128i y) {
-  return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
 }
 
 template <int C>
@@ -128,17 +115,11 @@ void unfilter_paeth(const std::uint8_t* in, const std::uint8_t* prior, std::uint
   for (int x = 0; x < width; ++x, in += C, prior += 4, out += 4) {
     const __m128i b = _mm_unpacklo_epi8(to_lanes(load_rgba(prior)), zero);
     const __m128i raw = _mm_unpacklo_epi8(to_lanes(load_pixel<C>(in)), zero);
-    const __m128i b_minus_c = _mm_sub_epi16(b, c);
-    const __m128i a_minus_c = _mm_sub_epi16(a, c);
-    const __m128i pa = abs16(b_minus_c);
-    const __m128i pb = abs16(a_minus_c);
-    const __m128i pc = abs16(_mm_add_epi16(b_minus_c, a_minus_c));
-    // a when pa <= pb and pa <= pc, else b when pb <= pc, else c; the sums
-    // with the raw sample that do not wait for `a` are made beforehand.
-    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i b_or_c = select(_mm_cmpgt_epi16(pb, pc), _mm_add_epi16(raw, c),
-                                  _mm_add_epi16(raw, b));
-    a = _mm_and_si128(select(not_a, b_or_c, _mm_add_epi16(raw, a)), low_byte);
+    // The sums with the raw sample that do not wait for `a` are made beforehand.
+    const png_sse2::PaethChoice choice = png_sse2::paeth_choice(a, b, c);
+    const __m128i b_or_c =
+        png_sse2::select(choice.not_b, _mm_add_epi16(raw, c), _mm_add_epi16(raw, b));
+    a = _mm_and_si128(png_sse2::select(choice.not_a, b_or_c, _mm_add_epi16(raw, a)), low_byte);
     c = b;
     store_rgba(out, widen<C>(from_lanes(_mm_packus_epi16(a, a))));
   }
