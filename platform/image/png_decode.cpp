@@ -103,7 +103,8 @@ class PngReader {
     png_uint_32 x = 0, y = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
     if (png_get_pHYs(png_, info_, &x, &y, &unit) && unit == PNG_RESOLUTION_METER) {
-      header.dpi = Dpi{x * 0.0254, y * 0.0254};
+      header.dpi = Dpi{dots_per_inch(x, LengthUnit::kMetre),
+                       dots_per_inch(y, LengthUnit::kMetre)};
     }
     return header;
   }

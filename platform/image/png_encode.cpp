@@ -32,7 +32,7 @@ constexpr std::size_t kBandBytes = std::size_t{1} << 20;
 constexpr std::size_t kIdatBytes = 8192;
 
 std::uint32_t pixels_per_metre(double dpi) {
-  const double v = std::round(dpi / 0.0254);
+  const double v = std::round(dots_per_unit(dpi, LengthUnit::kMetre));
   if (!(v > 0)) return 0;
   return v >= kMostPng ? kMostPng : static_cast<std::uint32_t>(v);
 }

@@ -24,4 +24,13 @@ double dots_per_inch(double dots, LengthUnit unit) {
   return dots;
 }
 
+double dots_per_unit(double dpi, LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::kInch: return dpi;
+    case LengthUnit::kCentimetre: return dpi / 2.54;
+    case LengthUnit::kMetre: return dpi / 0.0254;
+  }
+  return dpi;
+}
+
 }  // namespace pelorin

@@ -49,5 +49,7 @@ std::optional<LengthUnit> tiff_resolution_unit(double value);
 
 // `dots` per `unit` as dots per inch.
 double dots_per_inch(double dots, LengthUnit unit);
+// `dpi` dots per inch as dots per `unit`.
+double dots_per_unit(double dpi, LengthUnit unit);
 
 }  // namespace pelorin
