@@ -33,8 +33,10 @@ fs::path TempDir::write(const fs::path& relative, std::string_view bytes) const 
   return path;
 }
 
-std::string TempDir::read(const fs::path& relative) const {
-  std::ifstream in(dir_ / relative, std::ios::binary);
+std::string TempDir::read(const fs::path& relative) const { return file_bytes(dir_ / relative); }
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -32,6 +32,9 @@ class TempDir {
   std::filesystem::path dir_;
 };
 
+// The bytes of the file at `path`; "" when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path);
+
 // Makes `dir` the working directory for its own life, and the earlier one
 // again when destroyed.
 class WorkingDirectory {

@@ -31,6 +31,7 @@ namespace pelorin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::file_bytes;
 
 // Set in a process started to do the writing part of a case: the folder of
 // the case that started it.
@@ -163,11 +164,6 @@ class ReplaceFileTest : public ::testing::Test {
   bool writing_part_ = false;
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // In a writing part: replacing `path` by `content` fails with `err`, in a
 // message naming the path, and leaves `old` there byte for byte.
 void expect_refused(const fs::path& path, const std::string& content, int err,
@@ -180,7 +176,7 @@ void expect_refused(const fs::path& path, const std::string& content, int err,
     EXPECT_NE(what.find(path.string()), std::string::npos) << what;
     EXPECT_NE(what.find(std::strerror(err)), std::string::npos) << what;
   }
-  const std::string now = read_text(path);
+  const std::string now = file_bytes(path);
   EXPECT_TRUE(now == old) << "the old " << old.size() << " bytes are now " << now.size()
                           << " bytes starting \"" << now.substr(0, 8) << "\"";
 }
@@ -188,11 +184,11 @@ void expect_refused(const fs::path& path, const std::string& content, int err,
 TEST_F(ReplaceFileTest, WritesANewFileAndReplacesAnOldOne) {
   const fs::path path = dir_ / "a.txt";
   replace_file_contents(path, "first");
-  EXPECT_EQ(read_text(path), "first");
+  EXPECT_EQ(file_bytes(path), "first");
   replace_file_contents(path, "second, longer");
-  EXPECT_EQ(read_text(path), "second, longer");
+  EXPECT_EQ(file_bytes(path), "second, longer");
   replace_file_contents(path, "");
-  EXPECT_EQ(read_text(path), "");
+  EXPECT_EQ(file_bytes(path), "");
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -205,7 +201,7 @@ TEST_F(ReplaceFileTest, AFailingWriterLeavesTheOldFileAndNoTemporary) {
                               throw std::runtime_error("encoder failed");
                             }),
                std::runtime_error);
-  EXPECT_EQ(read_text(path), "precious");
+  EXPECT_EQ(file_bytes(path), "precious");
   EXPECT_EQ(entries(), 1u);
   // A failure before any old file existed leaves nothing at all.
   EXPECT_THROW(replace_file(dir_ / "new.txt",
@@ -232,12 +228,12 @@ TEST_F(ReplaceFileTest, ReplacesASymbolicLinksDestination) {
   fs::create_symlink(fs::path("real") / "target.txt", link);
   replace_file_contents(link, "new");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_text(destination), "new");
+  EXPECT_EQ(file_bytes(destination), "new");
   // A dangling link gets its destination made.
   const fs::path dangling = dir_ / "dangling.txt";
   fs::create_symlink(fs::path("real") / "later.txt", dangling);
   replace_file_contents(dangling, "made");
-  EXPECT_EQ(read_text(dir_ / "real" / "later.txt"), "made");
+  EXPECT_EQ(file_bytes(dir_ / "real" / "later.txt"), "made");
 }
 
 TEST_F(ReplaceFileTest, WritesInPlaceWhereTheFolderTakesNoNewFile) {
@@ -246,20 +242,20 @@ TEST_F(ReplaceFileTest, WritesInPlaceWhereTheFolderTakesNoNewFile) {
     // Longer, then shorter (the old tail must go), then nothing.
     for (const std::string content : {"a longer new content", "short", ""}) {
       replace_file_contents(path, content);
-      EXPECT_EQ(read_text(path), content);
+      EXPECT_EQ(file_bytes(path), content);
     }
     replace_file_contents(path, "new content");
     // A failing writer still leaves the file as it was: the content is made first.
     EXPECT_THROW(replace_file(path, [](std::FILE*) { throw std::runtime_error("no"); }),
                  std::runtime_error);
-    EXPECT_EQ(read_text(path), "new content");
+    EXPECT_EQ(file_bytes(path), "new content");
     return;
   }
   replace_file_contents(path, "old");
   hand_over(path);
   ::chmod(dir_.c_str(), 0555);
   if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
-  EXPECT_EQ(read_text(path), "new content");
+  EXPECT_EQ(file_bytes(path), "new content");
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -274,7 +270,7 @@ TEST_F(ReplaceFileTest, RefusesAFileThatMayNotBeWritten) {
   hand_over(path);
   hand_over(dir_);  // the folder would let a rename replace it
   if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
-  EXPECT_EQ(read_text(path), "keep");
+  EXPECT_EQ(file_bytes(path), "keep");
   EXPECT_EQ(entries(), 1u);
 }
 
@@ -295,7 +291,7 @@ TEST_F(ReplaceFileTest, KeepsTheOldFileWhenItMayNotGrowThatLong) {
   hand_over(path);
   ::chmod(dir_.c_str(), 0555);
   if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
-  EXPECT_TRUE(read_text(path) == old);
+  EXPECT_TRUE(file_bytes(path) == old);
 }
 
 // A writable file in a folder that takes no new file, on a filesystem with no
@@ -325,7 +321,7 @@ TEST_F(ReplaceFileTest, KeepsTheOldFileWhenTheDiskIsFull) {
     }
   }
   if (const auto skip = run_writing_part()) GTEST_SKIP() << *skip;
-  EXPECT_TRUE(read_text(path) == shorter) << read_text(path).size() << " bytes";
+  EXPECT_TRUE(file_bytes(path) == shorter) << file_bytes(path).size() << " bytes";
 }
 
 TEST_F(ReplaceFileTest, RefusesAFolderAndAMissingFolder) {

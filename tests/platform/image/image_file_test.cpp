@@ -15,6 +15,7 @@ namespace pelorin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::file_bytes;
 
 class ImageFileTest : public ::testing::Test {
  protected:
@@ -34,11 +35,6 @@ RgbaImage gradient(int w, int h) {
     }
   }
   return image;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST_F(ImageFileTest, PngRoundTripKeepsPixelsAndResolution) {
@@ -122,10 +118,10 @@ TEST_F(ImageFileTest, ContentDecidesTheFormatNotTheName) {
 TEST_F(ImageFileTest, AFailedSaveKeepsTheOldFile) {
   const fs::path path = dir_ / "keep.png";
   encode_png_file(path, gradient(5, 5), {300.0, 300.0});
-  const std::string before = read_bytes(path);
+  const std::string before = file_bytes(path);
   // An image without pixels cannot be encoded: libpng refuses a zero width.
   EXPECT_THROW(encode_png_file(path, RgbaImage(0, 4), {300.0, 300.0}), std::runtime_error);
-  EXPECT_EQ(read_bytes(path), before);
+  EXPECT_EQ(file_bytes(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "a temporary file was left behind";
 }

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 
 namespace pelorin::testing_support {
@@ -68,12 +67,6 @@ std::string png_file(std::string_view ihdr, std::string_view stream,
   }
   file += png_chunk("IEND", "");
   return file;
-}
-
-void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error(path.string() + ": cannot write");
 }
 
 }  // namespace pelorin::testing_support

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,5 @@ std::string zlib_stream(std::string_view raw, int level = 6, int window_bits = 1
 // `pieces` (used in turn, at least one not 0; empty: one chunk), then IEND.
 std::string png_file(std::string_view ihdr, std::string_view stream,
                      const std::vector<std::size_t>& pieces = {});
-
-void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace pelorin::testing_support

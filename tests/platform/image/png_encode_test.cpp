@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
@@ -33,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::command_output;
+using testing_support::file_bytes;
 
 struct Picture {
   int width = 0;
@@ -192,11 +192,6 @@ std::string filtered_rows(const std::string& png) {
   return out;
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class PngEncodeTest : public ::testing::Test {
  protected:
   testing_support::TempDir folder_{"png_encode"};
@@ -230,7 +225,7 @@ class PngEncodeTest : public ::testing::Test {
     const fs::path raw = dir_ / "check.raw";
     const std::string map = p.channels == 4 ? "rgba:" : "rgb:";
     command_output("convert " + path.string() + " -depth 8 " + map + raw.string());
-    EXPECT_TRUE(read_bytes(raw) ==
+    EXPECT_TRUE(file_bytes(raw) ==
                 std::string(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size()))
         << "ImageMagick";
   }
@@ -331,8 +326,8 @@ TEST_F(PngEncodeTest, RowsMadeOnRequestGiveTheSameFile) {
         std::memcpy(out, image.row(top), image.stride() * rows);
       },
       {150.0, 150.0});
-  const std::string png = read_bytes(made);
-  EXPECT_TRUE(png == read_bytes(whole));
+  const std::string png = file_bytes(made);
+  EXPECT_TRUE(png == file_bytes(whole));
   expect_reads_back(png, p);
 }
 
@@ -369,7 +364,7 @@ TEST_F(PngEncodeTest, FailuresNameTheFile) {
                    },
                    {}),
                std::invalid_argument);
-  EXPECT_EQ(read_bytes(path), "earlier");
+  EXPECT_EQ(file_bytes(path), "earlier");
 }
 
 }  // namespace
